@@ -1,0 +1,1 @@
+// Placeholder so that a folder without modules still makes a library.

@@ -1,0 +1,348 @@
+#include "value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "value_json.h"
+
+namespace vm {
+
+// ---- Key ------------------------------------------------------------------
+
+namespace {
+struct KeyPool {
+  std::mutex m;
+  std::unordered_set<std::string> names;  // node addresses are stable
+};
+KeyPool& keyPool() {
+  static KeyPool* pool = new KeyPool();  // lives for the whole process
+  return *pool;
+}
+
+const Value& nilValue() {
+  static const Value v;
+  return v;
+}
+const std::string& emptyString() {
+  static const std::string s;
+  return s;
+}
+const TableRef& nullTable() {
+  static const TableRef t;
+  return t;
+}
+const FunctionRef& nullFunction() {
+  static const FunctionRef f;
+  return f;
+}
+
+// A whole number usable as a list position, or 0.
+std::size_t listPosition(const Value& key) {
+  if (!key.isNumber()) return 0;
+  double d = key.asNumber();
+  if (!(d >= 1) || d > 9.0e15 || std::floor(d) != d) return 0;
+  return static_cast<std::size_t>(d);
+}
+}  // namespace
+
+Key::Key(std::string_view name) {
+  KeyPool& pool = keyPool();
+  std::lock_guard<std::mutex> lock(pool.m);
+  auto it = pool.names.find(std::string(name));
+  if (it == pool.names.end()) it = pool.names.emplace(name).first;
+  s_ = &*it;
+}
+
+// ---- Value ----------------------------------------------------------------
+
+Value::Value(TableRef t) {
+  if (t) v_ = std::move(t);
+}
+Value::Value(Function f) {
+  if (f) v_ = FunctionRef(std::make_shared<const Function>(std::move(f)));
+}
+Value::Value(FunctionRef f) {
+  if (f && *f) v_ = std::move(f);
+}
+
+std::int64_t Value::asInt(std::int64_t def) const {
+  if (!isNumber()) return def;
+  double d = std::get<double>(v_);
+  if (std::isnan(d)) return def;
+  if (d >= 9.2e18) return INT64_MAX;
+  if (d <= -9.2e18) return INT64_MIN;
+  return static_cast<std::int64_t>(d);
+}
+
+const std::string& Value::asString() const {
+  return isString() ? std::get<std::string>(v_) : emptyString();
+}
+
+std::string Value::asString(std::string_view def) const {
+  return isString() ? std::get<std::string>(v_) : std::string(def);
+}
+
+const TableRef& Value::asTable() const {
+  return isTable() ? std::get<TableRef>(v_) : nullTable();
+}
+
+const FunctionRef& Value::asFunction() const {
+  return isFunction() ? std::get<FunctionRef>(v_) : nullFunction();
+}
+
+Value Value::call(const Args& args) const {
+  if (!isFunction()) return Value();
+  return (*std::get<FunctionRef>(v_))(args);
+}
+
+Value Value::get(const Key& k) const {
+  Table* t = tablePtr();
+  return t ? t->get(k) : Value();
+}
+
+Value Value::at(std::size_t pos) const {
+  Table* t = tablePtr();
+  return t ? t->at(pos) : Value();
+}
+
+bool Value::operator==(const Value& o) const { return v_ == o.v_; }
+
+std::string Value::toDisplay() const {
+  switch (type()) {
+    case Type::Nil: return "nil";
+    case Type::Bool: return asBool() ? "true" : "false";
+    case Type::Number: return formatNumber(asNumber());
+    case Type::String: return asString();
+    case Type::Table: {
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "table: %p", static_cast<const void*>(tablePtr()));
+      return buf;
+    }
+    case Type::Function: return "function";
+  }
+  return "nil";
+}
+
+// ---- Table ----------------------------------------------------------------
+
+// Small records are searched linearly (a pointer compare per field, faster
+// than hashing); tables with many fields keep a hash index beside the list.
+static constexpr std::size_t kIndexFrom = 16;
+
+struct Table::Index {
+  std::unordered_map<const void*, std::uint32_t> pos;
+};
+
+static const void* keyId(const Key& k) { return &k.str(); }
+
+TableRef Table::list(std::initializer_list<Value> items) {
+  TableRef t = make();
+  t->list_.assign(items.begin(), items.end());
+  return t;
+}
+
+TableRef Table::record(std::initializer_list<Field> fields) {
+  TableRef t = make();
+  for (const auto& f : fields) t->set(f.first, f.second);
+  return t;
+}
+
+const Value* Table::find(const Key& k) const {
+  if (index_) {
+    auto it = index_->pos.find(keyId(k));
+    return it == index_->pos.end() ? nullptr : &fields_[it->second].second;
+  }
+  for (const auto& f : fields_)
+    if (f.first == k) return &f.second;
+  return nullptr;
+}
+
+Value Table::get(const Key& k) const {
+  const Value* v = find(k);
+  return v ? *v : Value();
+}
+
+void Table::rebuildIndex() {
+  if (fields_.size() < kIndexFrom) {
+    index_.reset();
+    return;
+  }
+  if (!index_) index_ = std::make_shared<Index>();
+  index_->pos.clear();
+  index_->pos.reserve(fields_.size() * 2);
+  for (std::uint32_t i = 0; i < fields_.size(); ++i) index_->pos[keyId(fields_[i].first)] = i;
+}
+
+void Table::set(const Key& k, Value v) {
+  std::size_t at = fields_.size();
+  if (index_) {
+    auto it = index_->pos.find(keyId(k));
+    if (it != index_->pos.end()) at = it->second;
+  } else {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+      if (fields_[i].first == k) {
+        at = i;
+        break;
+      }
+  }
+  if (at < fields_.size()) {
+    if (v.isNil()) {
+      fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(at));
+      if (index_) rebuildIndex();
+    } else {
+      fields_[at].second = std::move(v);
+    }
+    return;
+  }
+  if (v.isNil()) return;
+  fields_.emplace_back(k, std::move(v));
+  if (index_)
+    index_->pos[keyId(k)] = static_cast<std::uint32_t>(fields_.size() - 1);
+  else if (fields_.size() >= kIndexFrom)
+    rebuildIndex();
+}
+
+double Table::num(const Key& k, double def) const {
+  const Value* v = find(k);
+  return v && v->isNumber() ? v->asNumber() : def;
+}
+
+std::int64_t Table::integer(const Key& k, std::int64_t def) const {
+  const Value* v = find(k);
+  return v ? v->asInt(def) : def;
+}
+
+std::string Table::str(const Key& k, std::string_view def) const {
+  const Value* v = find(k);
+  return v && v->isString() ? v->asString() : std::string(def);
+}
+
+bool Table::flag(const Key& k) const {
+  const Value* v = find(k);
+  return v && v->truthy();
+}
+
+bool Table::boolean(const Key& k, bool def) const {
+  const Value* v = find(k);
+  return v && v->isBool() ? v->asBool() : def;
+}
+
+TableRef Table::tbl(const Key& k) const {
+  const Value* v = find(k);
+  return v ? v->asTable() : TableRef();
+}
+
+void Table::add(const Key& k, double d) {
+  const Value* v = find(k);
+  set(k, Value((v && v->isNumber() ? v->asNumber() : 0.0) + d));
+}
+
+Value Table::getAny(const Value& key) const {
+  if (key.isString()) return get(Key(key.asString()));
+  if (std::size_t p = listPosition(key)) {
+    if (p <= list_.size()) return list_[p - 1];
+  }
+  if (key.isNumber()) return get(Key(formatNumber(key.asNumber())));
+  return Value();
+}
+
+void Table::setAny(const Value& key, Value v) {
+  if (key.isString()) return set(Key(key.asString()), std::move(v));
+  if (std::size_t p = listPosition(key)) {
+    if (p <= list_.size() + 1) return setAt(p, std::move(v));
+  }
+  if (key.isNumber()) set(Key(formatNumber(key.asNumber())), std::move(v));
+}
+
+const Value& Table::at(std::size_t pos) const {
+  if (pos < 1 || pos > list_.size()) return nilValue();
+  return list_[pos - 1];
+}
+
+void Table::setAt(std::size_t pos, Value v) {
+  if (pos < 1) return;
+  if (pos <= list_.size()) {
+    list_[pos - 1] = std::move(v);
+    while (!list_.empty() && list_.back().isNil()) list_.pop_back();
+  } else if (pos == list_.size() + 1) {
+    if (!v.isNil()) list_.push_back(std::move(v));
+  } else {
+    set(Key(std::to_string(pos)), std::move(v));
+  }
+}
+
+void Table::insert(std::size_t pos, Value v) {
+  if (pos < 1) pos = 1;
+  if (pos > list_.size() + 1) pos = list_.size() + 1;
+  list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(pos - 1), std::move(v));
+}
+
+Value Table::removeAt(std::size_t pos) {
+  if (pos < 1 || pos > list_.size()) return Value();
+  Value v = std::move(list_[pos - 1]);
+  list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(pos - 1));
+  return v;
+}
+
+Value Table::pop() {
+  if (list_.empty()) return Value();
+  Value v = std::move(list_.back());
+  list_.pop_back();
+  return v;
+}
+
+bool Table::containsItem(const Value& v) const {
+  for (const auto& x : list_)
+    if (x == v) return true;
+  return false;
+}
+
+TableRef Table::listCopy() const {
+  TableRef t = make();
+  t->list_ = list_;
+  t->readAsArray = true;
+  return t;
+}
+
+TableRef Table::shallowCopy() const {
+  TableRef t = make();
+  t->fields_ = fields_;
+  t->list_ = list_;
+  t->index_.reset();
+  t->rebuildIndex();
+  t->readAsArray = readAsArray;
+  return t;
+}
+
+namespace {
+using CopyMap = std::unordered_map<const Table*, TableRef>;
+
+Value deepValue(const Value& v, CopyMap& seen);
+
+TableRef deepTable(const Table& src, CopyMap& seen) {
+  auto it = seen.find(&src);
+  if (it != seen.end()) return it->second;
+  TableRef t = Table::make();
+  seen.emplace(&src, t);
+  t->readAsArray = src.readAsArray;
+  for (const auto& f : src.fields()) t->set(f.first, deepValue(f.second, seen));
+  t->items().reserve(src.size());
+  for (const auto& x : src.items()) t->items().push_back(deepValue(x, seen));
+  return t;
+}
+
+Value deepValue(const Value& v, CopyMap& seen) {
+  if (Table* t = v.tablePtr()) return Value(deepTable(*t, seen));
+  return v;
+}
+}  // namespace
+
+TableRef Table::deepCopy() const {
+  CopyMap seen;
+  return deepTable(*this, seen);
+}
+
+}  // namespace vm

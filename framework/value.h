@@ -1,0 +1,196 @@
+// The game's one dynamic value: nothing, a flag, a number, a text, a table
+// or a function. Catalogue records, effect records, action tables, the
+// profile, the run and the settings are all tables of these.
+//
+// A table has keyed fields (string keys, insertion order kept) and a list
+// part (positions 1..n). Tables are held by reference: copying a Value that
+// holds a table shares the table. Copies of the table itself are explicit:
+// listCopy (positions only), shallowCopy (every key, nested tables shared)
+// and deepCopy (nothing shared with the source).
+//
+// Reads never insert a key and never throw: a missing key or a value of the
+// wrong type gives the caller's default. Storing nothing removes the key.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vm {
+
+// An interned field name. Building a Key from text looks it up in a global
+// pool once; comparing and hashing Keys is a pointer operation. Hot code keeps
+// its keys in statics (see VM_KEY).
+class Key {
+ public:
+  Key(std::string_view name);  // NOLINT: implicit on purpose
+  Key(const char* name) : Key(std::string_view(name)) {}
+  Key(const std::string& name) : Key(std::string_view(name)) {}
+
+  const std::string& str() const { return *s_; }
+  bool operator==(const Key& o) const { return s_ == o.s_; }
+  bool operator!=(const Key& o) const { return s_ != o.s_; }
+  std::size_t hash() const { return std::hash<const void*>()(s_); }
+
+ private:
+  const std::string* s_;
+};
+
+// A key interned once per call site: t.num(VM_KEY("dmg")).
+#define VM_KEY(name) ([]() -> const ::vm::Key& { static const ::vm::Key k_(name); return k_; }())
+
+class Table;
+class Value;
+using TableRef = std::shared_ptr<Table>;
+using Args = std::vector<Value>;
+using Function = std::function<Value(const Args&)>;
+using FunctionRef = std::shared_ptr<const Function>;
+
+class Value {
+ public:
+  enum class Type : std::uint8_t { Nil, Bool, Number, String, Table, Function };
+
+  Value() = default;
+  Value(std::nullptr_t) {}
+  Value(bool b) : v_(b) {}
+  Value(int n) : v_(static_cast<double>(n)) {}
+  Value(long n) : v_(static_cast<double>(n)) {}
+  Value(long long n) : v_(static_cast<double>(n)) {}
+  Value(unsigned n) : v_(static_cast<double>(n)) {}
+  Value(unsigned long n) : v_(static_cast<double>(n)) {}
+  Value(unsigned long long n) : v_(static_cast<double>(n)) {}
+  Value(double n) : v_(n) {}
+  Value(float n) : v_(static_cast<double>(n)) {}
+  Value(const char* s) : v_(std::string(s)) {}
+  Value(std::string s) : v_(std::move(s)) {}
+  Value(std::string_view s) : v_(std::string(s)) {}
+  Value(TableRef t);
+  Value(Function f);
+  Value(FunctionRef f);
+
+  Type type() const { return static_cast<Type>(v_.index()); }
+  bool isNil() const { return v_.index() == 0; }
+  bool isBool() const { return v_.index() == 1; }
+  bool isNumber() const { return v_.index() == 2; }
+  bool isString() const { return v_.index() == 3; }
+  bool isTable() const { return v_.index() == 4; }
+  bool isFunction() const { return v_.index() == 5; }
+
+  // The game's truth: nothing and false are false; everything else,
+  // 0 and the empty text included, is true.
+  bool truthy() const { return !(isNil() || (isBool() && !std::get<bool>(v_))); }
+  explicit operator bool() const { return truthy(); }
+
+  // Typed reads with a default for a value of any other type.
+  bool asBool(bool def = false) const { return isBool() ? std::get<bool>(v_) : def; }
+  double asNumber(double def = 0) const { return isNumber() ? std::get<double>(v_) : def; }
+  // The number truncated toward zero; the default for non-numbers and NaN.
+  std::int64_t asInt(std::int64_t def = 0) const;
+  const std::string& asString() const;  // empty text for non-texts
+  std::string asString(std::string_view def) const;
+  const TableRef& asTable() const;  // null for non-tables
+  Table* tablePtr() const { return isTable() ? std::get<TableRef>(v_).get() : nullptr; }
+  const FunctionRef& asFunction() const;
+
+  // Calls a function value; nothing for any other value.
+  Value call(const Args& args = {}) const;
+
+  // Convenience reads through a table value; nothing when this is no table.
+  Value get(const Key& k) const;
+  Value at(std::size_t pos) const;  // list position, 1-based
+
+  // Same kind and same content: numbers, texts and flags by value, tables
+  // and functions by identity.
+  bool operator==(const Value& o) const;
+  bool operator!=(const Value& o) const { return !(*this == o); }
+
+  // A short printable form for console lines ("nil", "true", numbers like
+  // the JSON writer, texts as they are, "table: 0x..." for tables).
+  std::string toDisplay() const;
+
+ private:
+  std::variant<std::monostate, bool, double, std::string, TableRef, FunctionRef> v_;
+};
+
+class Table {
+ public:
+  using Field = std::pair<Key, Value>;
+
+  static TableRef make() { return std::make_shared<Table>(); }
+  static TableRef list(std::initializer_list<Value> items);
+  static TableRef record(std::initializer_list<Field> fields);
+
+  // ---- keyed fields -------------------------------------------------------
+  const Value* find(const Key& k) const;
+  Value get(const Key& k) const;
+  bool has(const Key& k) const { return find(k) != nullptr; }
+  // Stores v under k; storing nothing removes the key.
+  void set(const Key& k, Value v);
+  void remove(const Key& k) { set(k, Value()); }
+  const std::vector<Field>& fields() const { return fields_; }
+  std::size_t fieldCount() const { return fields_.size(); }
+
+  // Typed reads with defaults (never insert, never throw).
+  double num(const Key& k, double def = 0) const;
+  std::int64_t integer(const Key& k, std::int64_t def = 0) const;
+  std::string str(const Key& k, std::string_view def = "") const;
+  bool flag(const Key& k) const;  // truthiness of the field
+  bool boolean(const Key& k, bool def = false) const;  // only a real flag counts
+  TableRef tbl(const Key& k) const;  // null when absent or not a table
+
+  // Adds d to a number field; sets it to d when the field holds no number.
+  void add(const Key& k, double d);
+
+  // Generic access by any key value: a whole number 1..n reads the list part,
+  // other numbers read the field named by their decimal text.
+  Value getAny(const Value& key) const;
+  void setAny(const Value& key, Value v);
+
+  // ---- list part (positions 1..n) ---------------------------------------
+  std::size_t size() const { return list_.size(); }
+  bool empty() const { return list_.empty() && fields_.empty(); }
+  const Value& at(std::size_t pos) const;  // nothing outside 1..n
+  // Position n+1 appends; storing nothing at n shrinks the list; beyond n+1
+  // the value is stored as a field named by the number.
+  void setAt(std::size_t pos, Value v);
+  void push(Value v) { list_.push_back(std::move(v)); }
+  void insert(std::size_t pos, Value v);  // 1..n+1; clamps outside
+  Value removeAt(std::size_t pos);        // 1..n; nothing outside
+  Value pop();                            // removes and returns position n
+  std::vector<Value>& items() { return list_; }
+  const std::vector<Value>& items() const { return list_; }
+  bool containsItem(const Value& v) const;
+
+  // ---- copies ------------------------------------------------------------
+  TableRef listCopy() const;     // positions 1..n only; elements shared
+  TableRef shallowCopy() const;  // every key and position; nested shared
+  // Nothing shared with the source: nested tables are copied too; a table
+  // reached twice is copied once, so shared structure and cycles survive.
+  TableRef deepCopy() const;
+
+  void clear() {
+    fields_.clear();
+    list_.clear();
+    index_.reset();
+  }
+
+  // The JSON writer writes an empty table as {} or [] as it was read;
+  // a fresh table writes {}.
+  bool readAsArray = false;
+
+ private:
+  void rebuildIndex();
+
+  std::vector<Field> fields_;
+  std::vector<Value> list_;
+  struct Index;
+  std::shared_ptr<Index> index_;  // built for tables with many fields
+};
+
+}  // namespace vm

@@ -1,0 +1,185 @@
+#include "framework/value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "framework/rng.h"
+#include "framework/value_json.h"
+
+using namespace vm;
+
+TEST(Value, TruthinessAndTypedReadsWithDefaults) {
+  EXPECT_FALSE(Value().truthy());
+  EXPECT_FALSE(Value(false).truthy());
+  EXPECT_TRUE(Value(0).truthy());
+  EXPECT_TRUE(Value("").truthy());
+  EXPECT_TRUE(Value(Table::make()).truthy());
+
+  TableRef card = Table::record({{"tag", "Strike"}, {"energy", 1}, {"dmg", 6}, {"exhaust", true}});
+  EXPECT_EQ(card->num("dmg"), 6);
+  EXPECT_EQ(card->num("tag", -1), -1);  // wrong type gives the default
+  EXPECT_EQ(card->str("energy", "none"), "none");
+  EXPECT_EQ(card->integer("missing", 7), 7);
+  EXPECT_TRUE(card->flag("exhaust"));
+  EXPECT_FALSE(card->flag("missing"));
+  EXPECT_EQ(card->tbl("tag"), nullptr);
+  EXPECT_EQ(card->fieldCount(), 4u);  // reads inserted nothing
+  card->set("dmg", Value());          // storing nothing removes the key
+  EXPECT_FALSE(card->has("dmg"));
+  EXPECT_EQ(card->fieldCount(), 3u);
+}
+
+TEST(Value, TablesAreSharedAndCopiesAreExplicit) {
+  TableRef nested = Table::record({{"str", 2}});
+  TableRef card = Table::record({{"tag", "Bash"}, {"onUpgrade", nested}});
+  card->push(1);
+  card->push(2);
+  card->set("named", "x");
+
+  Value a(card), b = a;  // shares
+  b.asTable()->set("tag", "Changed");
+  EXPECT_EQ(card->str("tag"), "Changed");
+
+  TableRef list = card->listCopy();
+  EXPECT_EQ(list->size(), 2u);
+  EXPECT_EQ(list->fieldCount(), 0u);
+
+  TableRef shallow = card->shallowCopy();
+  shallow->set("tag", "Copy");
+  EXPECT_EQ(card->str("tag"), "Changed");
+  shallow->tbl("onUpgrade")->set("str", 3);  // nested stays shared
+  EXPECT_EQ(nested->num("str"), 3);
+
+  TableRef deep = card->deepCopy();
+  deep->tbl("onUpgrade")->set("str", 9);
+  EXPECT_EQ(nested->num("str"), 3);
+  EXPECT_EQ(deep->size(), 2u);
+}
+
+TEST(Value, DeepCopyKeepsSharingAndCycles) {
+  TableRef shared = Table::record({{"v", 1}});
+  TableRef root = Table::record({{"a", shared}, {"b", shared}});
+  root->set("self", root);
+  TableRef copy = root->deepCopy();
+  EXPECT_NE(copy->tbl("a"), shared);
+  EXPECT_EQ(copy->tbl("a"), copy->tbl("b"));
+  EXPECT_EQ(copy->tbl("self"), copy);
+  root->set("self", Value());  // break the cycle so both are freed
+  copy->set("self", Value());
+}
+
+TEST(Value, ListPart) {
+  TableRef t = Table::list({"a", "b", "c"});
+  EXPECT_EQ(t->at(1).asString(), "a");
+  EXPECT_TRUE(t->at(0).isNil());
+  EXPECT_TRUE(t->at(4).isNil());
+  t->setAt(4, "d");  // n+1 appends
+  EXPECT_EQ(t->size(), 4u);
+  t->setAt(4, Value());  // nothing at n shrinks
+  EXPECT_EQ(t->size(), 3u);
+  t->insert(1, "z");
+  EXPECT_EQ(t->at(1).asString(), "z");
+  EXPECT_EQ(t->removeAt(2).asString(), "a");
+  EXPECT_EQ(t->pop().asString(), "c");
+  EXPECT_TRUE(t->removeAt(9).isNil());
+  t->setAny(Value(10), "far");  // beyond n+1 is a field named by the number
+  EXPECT_EQ(t->get("10").asString(), "far");
+  EXPECT_EQ(t->getAny(Value(10)).asString(), "far");
+  EXPECT_EQ(t->getAny(Value(1)).asString(), "z");
+}
+
+TEST(Value, ManyFieldsUseTheIndexConsistently) {
+  TableRef t = Table::make();
+  for (int i = 0; i < 100; ++i) t->set("k" + std::to_string(i), i);
+  for (int i = 0; i < 100; i += 3) t->remove("k" + std::to_string(i));
+  for (int i = 0; i < 100; ++i) {
+    if (i % 3 == 0)
+      EXPECT_FALSE(t->has("k" + std::to_string(i)));
+    else
+      EXPECT_EQ(t->num("k" + std::to_string(i)), i);
+  }
+  t->set("k1", 1000);
+  EXPECT_EQ(t->num("k1"), 1000);
+  EXPECT_EQ(t->fieldCount(), 66u);
+}
+
+TEST(ValueJson, NumbersKeepTheirStoredForm) {
+  struct Case {
+    double in;
+    const char* out;
+  } cases[] = {
+      {3, "3"}, {-2, "-2"}, {0, "0"}, {0.5, "0.5"}, {1.0 / 3, "0.33333333333333"}, {1e20, "1e+20"},
+      {123456789012, "123456789012"}, {std::numeric_limits<double>::infinity(), "1.7976931348623e+308"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dumpJson(Value(c.in)), c.out) << c.in;
+  EXPECT_EQ(dumpJson(Value(std::nan(""))), "null");
+  TableRef t = Table::record({{"a", std::nan("")}, {"b", 1}});
+  EXPECT_EQ(dumpJson(Value(t)), "{\"b\":1}");
+}
+
+TEST(ValueJson, RoundTripKeepsUnknownKeysAndShapes) {
+  const std::string text =
+      R"({"tag":"Strike","energy":"x","ctype":1,"dmg":6.5,"list":[1,"two",true,{"deep":[]}],"empty":{},"arr":[],"u":"Привет 한국"})";
+  auto v = parseJson(text);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(dumpJson(*v), text);
+  EXPECT_TRUE(v->get("empty").asTable()->empty());
+  EXPECT_TRUE(v->get("arr").asTable()->empty());
+  // null reads as an absent key
+  auto n = parseJson(R"({"a":null,"b":[1,null,3,null]})");
+  ASSERT_TRUE(n);
+  EXPECT_FALSE(n->asTable()->has("a"));
+  EXPECT_EQ(n->get("b").asTable()->size(), 3u);
+}
+
+TEST(ValueJson, MixedTablesAndPrettyForm) {
+  TableRef t = Table::list({"a"});
+  t->set("k", 2);
+  EXPECT_EQ(dumpJson(Value(t)), R"({"1":"a","k":2})");
+  EXPECT_EQ(dumpJson(Value(Table::list({1, 2})), 1), "[\n 1,\n 2\n]");
+  EXPECT_EQ(dumpJson(Value(Table::make())), "{}");
+}
+
+TEST(ValueJson, InvalidUtf8NeverFailsASave) {
+  std::string bad = "ok\xff\xc3";  // a stray byte and a cut sequence
+  std::string out = dumpJson(Value(bad));
+  EXPECT_EQ(out, "\"ok\xEF\xBF\xBD\xEF\xBF\xBD\"");
+  EXPECT_TRUE(parseJson(out));
+  EXPECT_EQ(dumpJson(Value("tab\t\"q\"\x01")), "\"tab\\t\\\"q\\\"\\u0001\"");
+}
+
+TEST(ValueJson, BrokenTextGivesAnError) {
+  for (const char* text : {"", "{", "{\"a\":}", "[1,2", "nul", "{\"a\":1}x"}) {
+    JsonError err;
+    EXPECT_FALSE(parseJson(text, &err)) << text;
+    EXPECT_FALSE(err.message.empty());
+  }
+}
+
+TEST(ValueJson, CyclesAreCutInsteadOfOverflowing) {
+  TableRef t = Table::make();
+  t->set("self", t);
+  std::string out = dumpJson(Value(t));
+  EXPECT_NE(out.find("null"), std::string::npos);
+  t->set("self", Value());
+}
+
+TEST(Rng, SeededAndInRange) {
+  Rng a(42), b(42);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(a.next(), b.next());
+  int seen[3] = {0, 0, 0};
+  for (int i = 0; i < 3000; ++i) {
+    auto v = a.range(1, 3);
+    ASSERT_GE(v, 1);
+    ASSERT_LE(v, 3);
+    ++seen[v - 1];
+  }
+  for (int s : seen) EXPECT_GT(s, 800);
+  EXPECT_EQ(a.range(5, 5), 5);
+  EXPECT_EQ(a.range(5, 2), 5);
+  double u = a.unit();
+  EXPECT_GE(u, 0);
+  EXPECT_LT(u, 1);
+}

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Set-up, build and run for a fresh Debian 12 machine.
+#   tools/setup.sh play   install what is missing, build, start the game
+#   tools/setup.sh test   install what is missing, build the test build
+#                         (AddressSanitizer + UBSan), run every test
+#   tools/setup.sh deps   only install what is missing
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+mode="${1:-play}"
+shift || true
+
+# Debian packages the game, its tests and its tools need.
+packages=(
+  build-essential cmake pkg-config git
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  nlohmann-json3-dev libcurl4-openssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  fonts-noto-core fonts-wqy-microhei
+  nodejs npm
+)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  # Hooks that later parts of the project add (test servers and the like).
+  for hook in tools/setup.d/*.sh; do
+    [ -f "$hook" ] && bash "$hook" "$mode"
+  done
+  return 0
+}
+
+jobs="$(nproc)"
+case "$mode" in
+  deps)
+    install_missing
+    ;;
+  play)
+    install_missing
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVM_TESTS=OFF -DVM_BENCH=OFF
+    cmake --build build -j "$jobs" --target vellmoor
+    exec ./build/vellmoor "$@"
+    ;;
+  test)
+    install_missing
+    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVM_SANITIZE=ON
+    cmake --build build-test -j "$jobs"
+    cd build-test
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp:print_suppressions=0"
+    ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+    ;;
+  *)
+    echo "usage: tools/setup.sh play|test|deps" >&2
+    exit 2
+    ;;
+esac
