@@ -27,6 +27,7 @@ struct Transfer {
   std::string received;
   Callback cb;
   bool overflow = false;
+  std::string errorText;  // requests that fail without being sent
   // downloads
   std::string path;
   std::string tempPath;
@@ -44,7 +45,7 @@ struct State {
   CURLM* multi = nullptr;
   RequestId next = 1;
   std::unordered_map<RequestId, std::unique_ptr<Transfer>> live;
-  std::vector<RequestId> failedEarly;  // downloads whose file could not be opened
+  std::vector<RequestId> failedEarly;  // never sent: fail on the next poll
 
   State() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -155,11 +156,22 @@ RequestId download(const std::string& url, const std::string& path, Callback cb,
     // next poll like any other, never before download() returns.
     t->tempPath.clear();
     RequestId id = t->id;
+    t->errorText = "cannot write " + path;
     state().failedEarly.push_back(id);
     state().live.emplace(id, std::move(t));
     return id;
   }
   return start(std::move(t), "GET", url, {}, false, connectTimeoutMs, timeoutMs)->id;
+}
+
+RequestId fail(const std::string& errorText, Callback cb) {
+  auto t = std::make_unique<Transfer>();
+  RequestId id = t->id = state().next++;
+  t->cb = std::move(cb);
+  t->errorText = errorText;
+  state().failedEarly.push_back(id);
+  state().live.emplace(id, std::move(t));
+  return id;
 }
 
 void cancel(RequestId id) {
@@ -220,7 +232,7 @@ void poll() {
     Response r;
     r.isError = true;
     r.path = it->second->path;
-    r.errorText = "cannot write " + r.path;
+    r.errorText = it->second->errorText;
     done.emplace_back(std::move(it->second), std::move(r));
     s.live.erase(it);
   }

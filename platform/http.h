@@ -49,6 +49,11 @@ RequestId request(Request req, Callback cb);
 RequestId download(const std::string& url, const std::string& path, Callback cb,
                    long connectTimeoutMs = 10000, long timeoutMs = 60000);
 
+// A request that is never sent: its callback gets an error with errorText on
+// the next poll, like any failed request (callers never see their callback
+// run before the call returns).
+RequestId fail(const std::string& errorText, Callback cb);
+
 // Drops a request in flight; its callback never runs.
 void cancel(RequestId id);
 

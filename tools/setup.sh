@@ -23,6 +23,12 @@ packages=(
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do
+    # Node from another source ships npm inside its nodejs package (and
+    # conflicts with Debian's npm): a working command is enough.
+    case "$p" in
+      nodejs) command -v node >/dev/null 2>&1 && continue ;;
+      npm) command -v npm >/dev/null 2>&1 && continue ;;
+    esac
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
