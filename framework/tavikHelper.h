@@ -1,0 +1,132 @@
+// The helper library: whole files in the game's three folders, list and
+// table utilities with fixed draw orders (every draw goes through vm::rng()),
+// the two clocks and the duration text, distances and hit tests, the string
+// splitter, small number and flag conversions, and the helper namespace
+// `tavik` with the battle's per-event flag tables.
+//
+// The display helpers (groups, bars, frames, texture filtering) live with
+// the widgets.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "value.h"
+
+namespace vm {
+
+// ---- folders and files --------------------------------------------------
+
+enum class Dir { Documents, Resource, Temporary };
+
+// The documents folder: set by --documents (setDocumentsDir), else
+// $VELLMOOR_DOCUMENTS, else $XDG_DATA_HOME/vellmoor, else
+// ~/.local/share/vellmoor. Created on the first save.
+std::string documentsDir();
+void setDocumentsDir(std::string dir);  // empty: back to the environment
+// The game's own shipped files: $VELLMOOR_RESOURCES, else the folder the
+// game was built from.
+std::string resourceDir();
+// A per-user folder under the system's temporary directory.
+std::string temporaryDir();
+
+// The full path of a file name in a folder; nothing when the name does not
+// resolve there (empty, absolute, or climbing out with "..").
+std::optional<std::string> pathFor(std::string_view name, Dir dir = Dir::Documents);
+
+// The whole content; nothing for a name that does not resolve, a file that
+// cannot be opened and an empty file alike.
+std::optional<std::string> loadFile(std::string_view name, Dir dir = Dir::Documents);
+// Creates or replaces the file with exactly these bytes, atomically (a
+// temporary file in the same folder, flushed, then renamed over the old
+// one). Logs "Saving(<name>): ok!" or "Saving(<name>): fail!"; never throws.
+// Returns whether it worked (callers may ignore it).
+bool saveFile(std::string_view name, std::string_view text, Dir dir = Dir::Documents);
+// Deletes the file and logs the outcome; a missing file is no error.
+bool removeFile(std::string_view name, Dir dir = Dir::Documents);
+
+// ---- lists and keyed tables ------------------------------------------------
+// A list is the list part 1..n of a Table; a keyed table is every key of it
+// (list positions first, then the named fields in their stored order).
+namespace table {
+
+// In place: for n from the length down to 2, k = rng().upTo(n), swap n, k.
+TableRef shuffle(const TableRef& list);
+// A uniform element of 1..n (one draw upTo(n)); nothing for an empty list.
+Value random(const TableRef& list);
+// A uniform value among all values (one draw); nothing when empty.
+Value randomByIndex(const TableRef& t);
+// A uniform entry as the list {key, value}; nothing when empty.
+Value randomByIndexEx(const TableRef& t);
+// Up to 500 draws of random(); the first element whose field equals value.
+Value randomByAttr(const TableRef& list, const Key& field, const Value& value);
+TableRef clone(const TableRef& list);        // positions 1..n, elements shared
+TableRef cloneByAttr(const TableRef& t);     // every key, nested tables shared
+TableRef cloneEx(const TableRef& list, const std::function<Value(const Value&)>& fn);
+TableRef keys(const TableRef& t);            // numbers for positions, texts for fields
+TableRef keysEx(const TableRef& t, const TableRef& exclude);
+std::size_t length(const TableRef& t);       // number of keys
+std::size_t count(const TableRef& list, const Value& value);
+void purge(const TableRef& t);
+// Permutes at random the entries whose field equals one of the values among
+// the keys those entries occupy; nothing else changes.
+void superrandomswap(const TableRef& t, const Key& field, const TableRef& values);
+// Adds d to every number, recursively, skipping the excluded key at every
+// depth; logs "<add>", one line per change and "</add>".
+void add(const TableRef& t, double d, std::string_view excluded = {});
+// A new list of the entries that hold the field, sorted ascending by it
+// (numbers by value, texts by bytes), then with force the others; every
+// entry's `id` becomes its key.
+TableRef resortEx(const TableRef& t, const Key& field, bool force = false);
+
+}  // namespace table
+
+// Adds n to the field, or sets it to n when the field holds no number.
+void addVal(const TableRef& record, const Key& field, double n);
+
+// ---- clocks and the duration text -----------------------------------------
+double getTimer();          // milliseconds since the game started (monotonic)
+std::int64_t getSeconds();  // wall-clock seconds since the epoch
+// "01days_sc, 02hours_sc" style, with the texts of days_sc, hours_sc,
+// minutes_sc and seconds_sc; simple: only the first unit.
+std::string get_time_txt(double seconds, bool simple = false);
+
+// ---- geometry ---------------------------------------------------------------
+struct Point {
+  double x = 0, y = 0;
+};
+struct Dist {
+  double d, dx, dy;
+};
+double get_dd(Point a, Point b);
+double get_dd_ex(double x1, double y1, double x2, double y2);
+Dist distanceEx(double x1, double y1, double x2, double y2);
+Dist distance(Point a, Point b);
+Dist getDD(Point a, Point b);  // d is the squared distance
+double getRD(Point a, Point b);
+// Strictly inside the w x h box centred on the position; no position: false.
+bool hit_test_rec(const std::optional<Point>& pos, double w, double h, double x, double y);
+bool hit_test_rec_ex(double cx, double cy, double w, double h, double x, double y);
+bool hit_test(const std::optional<Point>& pos, double dd, double x, double y);
+double sign(double n);
+double dAngleRadian(double a, double b);
+
+// ---- strings and flags ------------------------------------------------------
+// Splits on a literal separator, or on a character class written "[...]" or
+// "[...]+" (a run of those characters). A leading empty piece and a trailing
+// empty piece are dropped; empty pieces in between stay.
+std::vector<std::string> string_split(std::string_view text, std::string_view sep);
+bool numberToBoolean(const Value& v);
+std::string booleanToSwitch(const Value& v);
+int booleanToNumber(const Value& v);
+
+// ---- the helper namespace ---------------------------------------------------
+// `tavik` with `cashedItemsPerEvents` and `cashedConsPerEvents` (event name
+// to flag), created on first use and kept for the whole process.
+const TableRef& tavik();
+
+}  // namespace vm
