@@ -1,0 +1,196 @@
+#include "firebase.h"
+
+#include "framework/log.h"
+#include "framework/value_json.h"
+#include "platform/http.h"
+
+namespace vm {
+namespace {
+
+// The longest key the database holds, in bytes.
+constexpr std::size_t kMaxKey = 768;
+
+bool keyAllowed(const std::string& key) {
+  if (key.empty() || key.size() > kMaxKey) return false;
+  for (unsigned char c : key) {
+    if (c < 0x20 || c == 0x7f) return false;
+    switch (c) {
+      case '.': case '$': case '#': case '[': case ']': case '/':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+// Replaces every appearance of the token (and of its encoded form) so an
+// error text that echoes an address never carries it further.
+std::string scrub(std::string text, const std::string& token) {
+  if (token.empty()) return text;
+  for (const std::string& t : {token, percentEncode(token)}) {
+    for (std::size_t at = text.find(t); at != std::string::npos; at = text.find(t, at + 3))
+      text.replace(at, t.size(), "***");
+  }
+  return text;
+}
+
+}  // namespace
+
+DbPath DbPath::fixed(std::string_view words) {
+  DbPath p;
+  std::size_t start = 0;
+  while (start <= words.size()) {
+    std::size_t end = words.find('/', start);
+    if (end == std::string_view::npos) end = words.size();
+    if (end > start) p.segments.emplace_back(words.substr(start, end - start));
+    start = end + 1;
+  }
+  return p;
+}
+
+DbPath DbPath::child(std::string key) const {
+  DbPath p = *this;
+  p.segments.push_back(std::move(key));
+  return p;
+}
+
+std::string DbPath::text() const {
+  std::string out;
+  for (const auto& s : segments) {
+    if (!out.empty()) out += '/';
+    out += s;
+  }
+  return out;
+}
+
+std::string percentEncode(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+Firebase::Firebase(std::string url, std::string authToken) : url_(std::move(url)), token_(std::move(authToken)) {
+  if (url_.empty() || url_.back() != '/') url_ += '/';
+}
+
+Value Firebase::serverTime() { return Value(Table::record({{".sv", "timestamp"}})); }
+
+std::optional<std::string> Firebase::address(const DbPath& ref, const DbQuery& q) const {
+  std::string a = url_;
+  bool first = true;
+  for (const auto& key : ref.segments) {
+    if (!keyAllowed(key)) return std::nullopt;
+    if (!first) a += '/';
+    a += percentEncode(key);
+    first = false;
+  }
+  a += ".json";
+  char sep = '?';
+  auto param = [&](const char* name, const std::string& value) {
+    a += sep;
+    a += name;
+    a += '=';
+    a += percentEncode(value);
+    sep = '&';
+  };
+  if (!q.orderBy.empty()) param("orderBy", dumpJson(Value(q.orderBy)));
+  if (q.equalTo) param("equalTo", dumpJson(*q.equalTo));
+  if (q.startAt) param("startAt", dumpJson(*q.startAt));
+  if (q.endAt) param("endAt", dumpJson(*q.endAt));
+  if (q.limitToFirst > 0) param("limitToFirst", std::to_string(q.limitToFirst));
+  if (q.limitToLast > 0) param("limitToLast", std::to_string(q.limitToLast));
+  return a;
+}
+
+void Firebase::request(const DbPath& ref, std::string_view method, std::string bodyJson, const DbQuery& query,
+                       DbCallback cb) {
+  std::string what = std::string(method) + " " + ref.text();
+  auto finish = [cb = std::move(cb), what, token = token_](const http::Response& r) {
+    DbResult res;
+    res.status = r.status;
+    res.timedOut = r.timedOut;
+    res.response = r.response;
+    if (r.isError) {
+      res.isError = true;
+      res.error = r.errorText;
+    } else {
+      JsonError err;
+      auto parsed = parseJson(r.response, &err);
+      if (parsed) res.data = *parsed;
+      if (r.status >= 400) {
+        res.isError = true;
+        std::string said = parsed && parsed->isTable() ? parsed->asTable()->str("error") : "";
+        res.error = "HTTP " + std::to_string(r.status) + (said.empty() ? "" : ": " + said);
+      } else if (!parsed) {
+        res.isError = true;
+        res.error = "the answer is not JSON";
+      }
+    }
+    if (res.isError) {
+      res.error = scrub(res.error, token);
+      res.response = scrub(res.response, token);
+      log("database " + what + ": " + res.error);
+    }
+    if (cb) cb(res);
+  };
+
+  std::optional<std::string> addr = address(ref, query);
+  if (!addr) {
+    http::fail("a key of the path cannot be stored in the database", [finish](const http::Response& r) { finish(r); });
+    return;
+  }
+  std::string url = *addr;
+  if (!token_.empty()) url += std::string(query.empty() ? "?" : "&") + "auth=" + percentEncode(token_);
+
+  http::Request req;
+  req.url = std::move(url);
+  req.method = std::string(method);
+  if (method == "PATCH") {
+    req.method = "POST";
+    req.headers.emplace_back("X-HTTP-Method-Override", "PATCH");
+  }
+  req.body = std::move(bodyJson);
+  req.connectTimeoutMs = connectTimeoutMs;
+  req.timeoutMs = timeoutMs;
+  http::request(std::move(req), finish);
+}
+
+void Firebase::get(const DbPath& ref, const DbQuery& query, DbCallback cb) {
+  request(ref, "GET", "", query, std::move(cb));
+}
+void Firebase::put(const DbPath& ref, const Value& data, const DbQuery& query, DbCallback cb) {
+  request(ref, "PUT", dumpJson(data), query, std::move(cb));
+}
+void Firebase::post(const DbPath& ref, const Value& data, const DbQuery& query, DbCallback cb) {
+  request(ref, "POST", dumpJson(data), query, std::move(cb));
+}
+void Firebase::patch(const DbPath& ref, const Value& data, const DbQuery& query, DbCallback cb) {
+  request(ref, "PATCH", dumpJson(data), query, std::move(cb));
+}
+void Firebase::remove(const DbPath& ref, const DbQuery& query, DbCallback cb) {
+  request(ref, "DELETE", "", query, std::move(cb));
+}
+
+std::shared_ptr<Firebase> firebase(std::string url, std::string authToken) {
+  return std::make_shared<Firebase>(std::move(url), std::move(authToken));
+}
+
+DbCallback onlyWhile(std::function<bool()> alive, DbCallback cb) {
+  return [alive = std::move(alive), cb = std::move(cb)](const DbResult& r) {
+    if (alive && alive() && cb) cb(r);
+  };
+}
+
+}  // namespace vm

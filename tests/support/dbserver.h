@@ -1,0 +1,102 @@
+// Starts our loopback test database server (tools/dbserver, Node) on a free
+// port for the tests of one program and stops it at the end. The server
+// ends by itself when its standard input closes, so a test program that
+// dies takes it along.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+extern char** environ;
+
+namespace vmtest {
+
+class DbServer {
+ public:
+  static constexpr const char* kToken = "t0k/en?&=#x";
+
+  // The one server of this test program, started on first use.
+  static DbServer& shared() {
+    static DbServer s;
+    return s;
+  }
+
+  // The base address of the normal database, or of one that fails on
+  // purpose: mode "__drop", "__status401", "__status500", "__html",
+  // "__slow<ms>", "__auth".
+  std::string base(const std::string& mode = "") const {
+    std::string b = "http://127.0.0.1:" + std::to_string(port_) + "/";
+    if (!mode.empty()) b += mode + "/";
+    return b;
+  }
+  int port() const { return port_; }
+
+  DbServer() {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+    fcntl(in[1], F_SETFD, FD_CLOEXEC);
+    fcntl(out[0], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    std::string script = std::string(VM_SOURCE_DIR) + "/tools/dbserver/server.js";
+    std::string token = kToken;
+    const char* argv[] = {"node", script.c_str(), "--port", "0", "--auth", token.c_str(), nullptr};
+    int rc = posix_spawnp(&pid_, "node", &fa, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    stdin_ = in[1];
+    if (rc != 0) throw std::runtime_error("cannot start node for the test database server");
+
+    // Wait for "listening <port>".
+    std::string line;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buf[256];
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      line.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    if (line.rfind("listening ", 0) != 0) {
+      stop();
+      throw std::runtime_error(
+          "the test database server did not start (run tools/setup.sh test, which installs tools/dbserver's "
+          "packages): " + line);
+    }
+    port_ = std::atoi(line.c_str() + 10);
+  }
+
+  ~DbServer() { stop(); }
+
+ private:
+  void stop() {
+    if (stdin_ >= 0) close(stdin_);
+    stdin_ = -1;
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int st = 0;
+      waitpid(pid_, &st, 0);
+    }
+    pid_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace vmtest
