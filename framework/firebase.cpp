@@ -1,5 +1,7 @@
 #include "firebase.h"
 
+#include <algorithm>
+
 #include "framework/log.h"
 #include "framework/value_json.h"
 #include "platform/http.h"
@@ -24,15 +26,9 @@ bool keyAllowed(const std::string& key) {
   return true;
 }
 
-// Replaces every appearance of the token (and of its encoded form) so an
-// error text that echoes an address never carries it further.
-std::string scrub(std::string text, const std::string& token) {
-  if (token.empty()) return text;
-  for (const std::string& t : {token, percentEncode(token)}) {
-    for (std::size_t at = text.find(t); at != std::string::npos; at = text.find(t, at + 3))
-      text.replace(at, t.size(), "***");
-  }
-  return text;
+std::vector<std::string>& secrets() {
+  static std::vector<std::string> s;
+  return s;
 }
 
 }  // namespace
@@ -64,6 +60,16 @@ std::string DbPath::text() const {
   return out;
 }
 
+std::string hideSecrets(std::string text) {
+  for (const std::string& token : secrets()) {
+    for (const std::string& t : {token, percentEncode(token)}) {
+      for (std::size_t at = text.find(t); at != std::string::npos; at = text.find(t, at + 3))
+        text.replace(at, t.size(), "***");
+    }
+  }
+  return text;
+}
+
 std::string percentEncode(std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
@@ -83,6 +89,10 @@ std::string percentEncode(std::string_view text) {
 
 Firebase::Firebase(std::string url, std::string authToken) : url_(std::move(url)), token_(std::move(authToken)) {
   if (url_.empty() || url_.back() != '/') url_ += '/';
+  if (!token_.empty()) {
+    auto& all = secrets();
+    if (std::find(all.begin(), all.end(), token_) == all.end()) all.push_back(token_);
+  }
 }
 
 Value Firebase::serverTime() { return Value(Table::record({{".sv", "timestamp"}})); }
@@ -117,7 +127,7 @@ std::optional<std::string> Firebase::address(const DbPath& ref, const DbQuery& q
 void Firebase::request(const DbPath& ref, std::string_view method, std::string bodyJson, const DbQuery& query,
                        DbCallback cb) {
   std::string what = std::string(method) + " " + ref.text();
-  auto finish = [cb = std::move(cb), what, token = token_](const http::Response& r) {
+  auto finish = [cb = std::move(cb), what](const http::Response& r) {
     DbResult res;
     res.status = r.status;
     res.timedOut = r.timedOut;
@@ -139,8 +149,8 @@ void Firebase::request(const DbPath& ref, std::string_view method, std::string b
       }
     }
     if (res.isError) {
-      res.error = scrub(res.error, token);
-      res.response = scrub(res.response, token);
+      res.error = hideSecrets(res.error);
+      res.response = hideSecrets(res.response);
       log("database " + what + ": " + res.error);
     }
     if (cb) cb(res);

@@ -106,6 +106,11 @@ class Firebase {
 
 std::shared_ptr<Firebase> firebase(std::string url, std::string authToken = "");
 
+// The text with every access token that any client was given (and its
+// encoded form) replaced by "***"; for texts that leave the game (bug
+// reports) or reach the console.
+std::string hideSecrets(std::string text);
+
 // Percent-encodes every byte except letters, digits and "-_.~".
 std::string percentEncode(std::string_view text);
 
