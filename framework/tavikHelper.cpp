@@ -116,7 +116,7 @@ static bool writeAll(int fd, std::string_view text) {
   return true;
 }
 
-bool saveFile(std::string_view name, std::string_view text, Dir dir) {
+bool saveFile(std::string_view name, std::string_view text, Dir dir, bool ownerOnly) {
   std::string label = "Saving(" + std::string(name) + "): ";
   auto path = pathFor(name, dir);
   bool ok = false;
@@ -129,7 +129,7 @@ bool saveFile(std::string_view name, std::string_view text, Dir dir) {
     static std::atomic<unsigned> counter{0};
     std::string tmp = target.string() + ".tmp" + std::to_string(::getpid()) + "_" +
                       std::to_string(counter++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0644);
     if (fd >= 0) {
       bool written = writeAll(fd, text) && ::fsync(fd) == 0;
       written = (::close(fd) == 0) && written;

@@ -44,8 +44,9 @@ std::optional<std::string> loadFile(std::string_view name, Dir dir = Dir::Docume
 // Creates or replaces the file with exactly these bytes, atomically (a
 // temporary file in the same folder, flushed, then renamed over the old
 // one). Logs "Saving(<name>): ok!" or "Saving(<name>): fail!"; never throws.
-// Returns whether it worked (callers may ignore it).
-bool saveFile(std::string_view name, std::string_view text, Dir dir = Dir::Documents);
+// Returns whether it worked (callers may ignore it). ownerOnly: readable by
+// the player alone (for secrets such as the cloud PIN).
+bool saveFile(std::string_view name, std::string_view text, Dir dir = Dir::Documents, bool ownerOnly = false);
 // Deletes the file and logs the outcome; a missing file is no error.
 bool removeFile(std::string_view name, Dir dir = Dir::Documents);
 

@@ -1,7 +1,9 @@
 // The game executable: hands the command line to the start-up.
-#include <cstdio>
+#include "core/main.h"
 
-int main(int, char**) {
-  std::puts("Vellmoor");
+int main(int argc, char** argv) {
+  vm::startUp(vm::parseStartOptions(argc, argv));
+  while (vm::startupSteps().runOne()) {
+  }
   return 0;
 }

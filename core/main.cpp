@@ -1,0 +1,98 @@
+#include "core/main.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "core/records.h"
+#include "framework/buildflags.h"
+#include "framework/globals.h"
+#include "framework/log.h"
+#include "framework/rng.h"
+#include "framework/tavikHelper.h"
+#include "framework/tavikLang.h"
+#include "framework/tavikXML.h"
+
+namespace vm {
+
+namespace {
+bool& startedFlag() {
+  static bool started = false;
+  return started;
+}
+}  // namespace
+
+StartOptions parseStartOptions(int argc, char** argv) {
+  StartOptions o;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--documents") && i + 1 < argc) o.documents = argv[++i];
+    else if (!std::strncmp(argv[i], "--documents=", 12)) o.documents = argv[i] + 12;
+  }
+  return o;
+}
+
+bool startedUp() { return startedFlag(); }
+
+std::function<TableRef()>& startupHeroes() {
+  static std::function<TableRef()> fn;
+  return fn;
+}
+
+void startUp(const StartOptions& options) {
+  if (startedFlag()) return;
+  startedFlag() = true;
+
+  // Build flags first; our build is the Linux desktop one.
+  build().derive();
+  if (!options.documents.empty()) setDocumentsDir(options.documents);
+  rng().seed(static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+
+  // The helper library and the XML reader are ready on first use; the
+  // language manager reads the English texts and applies the saved or the
+  // system's language.
+  tavik();
+  xml();
+  setupLanguages(preferredLanguage());
+
+  setRecordDefaults();
+  startupSteps().reset();
+  log("start-up: documents in " + documentsDir() + ", language " + language().current_id());
+}
+
+void StartupSteps::reset() {
+  steps_.clear();
+  next_ = 0;
+  auto nothing = [] {};
+  for (int i = 1; i <= 4; ++i) steps_.push_back({"wait", nothing});
+  steps_.push_back({"bug reports", nothing});
+  steps_.push_back({"resize listener", nothing});
+  steps_.push_back({"load settings, profile and unsent scores", [] { loadGame(); }});
+  steps_.push_back({"profile migration", [] {
+                      if (startupHeroes()) migrateProfile(startupHeroes()());
+                    }});
+  steps_.push_back({"status bar and gestures", nothing});
+  steps_.push_back({"unit and relic art table", nothing});
+  steps_.push_back({"more games", nothing});
+  steps_.push_back({"music and ambience", nothing});
+  steps_.push_back({"sound effects", nothing});
+  steps_.push_back({"system events", nothing});
+  steps_.push_back({"hide loading", nothing});
+  steps_.push_back({"main menu", [] { exeLangListeners(); }});
+}
+
+void StartupSteps::setStep(std::size_t n, std::function<void()> fn) {
+  if (n >= 1 && n <= steps_.size()) steps_[n - 1].run = std::move(fn);
+}
+
+bool StartupSteps::runOne() {
+  if (finished()) return false;
+  Step& s = steps_[next_++];
+  if (s.run) s.run();
+  return true;
+}
+
+StartupSteps& startupSteps() {
+  static StartupSteps steps;
+  return steps;
+}
+
+}  // namespace vm
