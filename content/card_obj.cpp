@@ -1,0 +1,138 @@
+#include "card_obj.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vm {
+
+std::int64_t& card_counter() {
+  static std::int64_t counter = 1;
+  return counter;
+}
+
+bool isPotion(const Table& rec) {
+  const Value* c = rec.find(VM_KEY("ctype"));
+  return c && c->isString() && c->asString() == CTYPE_POTION;
+}
+
+std::int64_t cardLevel(const Table& rec) {
+  const Value* v = rec.find(VM_KEY("lvl"));
+  return (v && v->isNumber()) ? v->asInt(1) : 1;
+}
+
+std::int64_t cardTimes(const Table& rec) {
+  const Value* v = rec.find(VM_KEY("times"));
+  return (v && v->isNumber()) ? v->asInt(1) : 1;
+}
+
+double cardStrX(const Table& rec) { return rec.num(VM_KEY("strX"), 1); }
+double cardDexX(const Table& rec) { return rec.num(VM_KEY("dexX"), 1); }
+
+int cardType(const Table& rec, bool asMove) {
+  const Value* c = rec.find(VM_KEY("ctype"));
+  if (c && c->isNumber()) {
+    std::int64_t t = c->asInt();
+    return (t >= CTYPE_ATTACK && t <= CTYPE_CURSE) ? static_cast<int>(t) : 0;
+  }
+  if (!c && asMove && rec.has(VM_KEY("dmg"))) return CTYPE_ATTACK;
+  return 0;
+}
+
+int damageType(const Table& rec) {
+  std::int64_t d = rec.integer(VM_KEY("dtype"), DTYPE_NORMAL);
+  return (d == DTYPE_TRUE || d == DTYPE_DIRECT) ? static_cast<int>(d) : DTYPE_NORMAL;
+}
+
+namespace {
+Value costValue(const Value* v) {
+  if (!v) return Value();
+  if (isX(*v)) return Value(std::string(COST_X));
+  if (v->isNumber()) {
+    double d = v->asNumber();
+    if (std::isnan(d)) return Value();
+    return Value(std::clamp(std::floor(d), 0.0, static_cast<double>(MAX_COST)));
+  }
+  return Value();
+}
+}  // namespace
+
+Value cardEnergy(const Table& rec) { return costValue(rec.find(VM_KEY("energy"))); }
+
+Value costToPay(const Table& rec) {
+  if (const Value* t = rec.find(VM_KEY("energyTemp")); t && (t->isNumber() || isX(*t))) return costValue(t);
+  if (const Value* t = rec.find(VM_KEY("energyTillUse")); t && (t->isNumber() || isX(*t))) return costValue(t);
+  return cardEnergy(rec);
+}
+
+std::string cardRange(const Table& rec, bool asMove) {
+  const Value* r = rec.find(VM_KEY("range"));
+  if (r && r->isString()) return r->asString();
+  return asMove ? "enemy" : "";
+}
+
+namespace {
+double countingBase(const Table& rec, const Key& key) {
+  const Value* v = rec.find(key);
+  return (v && v->isNumber()) ? v->asNumber() : 0;  // absent, "null" and others: 0
+}
+double countingSpread(const Table& rec, const Key& key) {
+  const Value* r = rec.find(Key(key.str() + "Rnd"));
+  return (r && r->isNumber()) ? std::floor(r->asNumber()) : 0;
+}
+}  // namespace
+
+double getStatCountingRnd(const Table& rec, const Key& key, Rng& gen) {
+  double base = countingBase(rec, key);
+  double spread = countingSpread(rec, key);
+  if (spread > 0) base += static_cast<double>(gen.range(0, static_cast<std::int64_t>(spread)));
+  return base;
+}
+
+std::pair<double, double> countingRange(const Table& rec, const Key& key) {
+  double base = countingBase(rec, key);
+  double spread = countingSpread(rec, key);
+  return {base, base + std::max(0.0, spread)};
+}
+
+bool canUpgrade(const Table& card) {
+  if (!card.tbl(VM_KEY("onUpgrade"))) return false;
+  if (card.str(VM_KEY("class")) == "negative") return false;
+  return cardLevel(card) < 2 || card.flag(VM_KEY("unlimited"));
+}
+
+bool upgradeCard(Table& card) {
+  std::int64_t lvl = cardLevel(card);
+  if (lvl > 1 && !card.flag(VM_KEY("unlimited"))) return false;
+  card.set(VM_KEY("lvl"), Value(lvl + 1));
+  TableRef patch = card.tbl(VM_KEY("onUpgrade"));
+  if (!patch) return true;
+  // Keep the upgrade record alive while the card may be rewriting its own
+  // `onUpgrade` key.
+  const std::vector<Table::Field> fields = patch->fields();
+  for (const auto& [k, v] : fields) {
+    if (k == VM_KEY("energy")) {
+      const Value* cur = card.find(k);
+      if (isNullMark(v)) continue;  // a cost is never deleted by an upgrade
+      if (isX(v) || (cur && isX(*cur))) {
+        card.set(k, Value(std::string(COST_X)));
+      } else if (v.isNumber()) {
+        if (!cur || !cur->isNumber() || v.asNumber() < cur->asNumber()) card.set(k, v);
+      }
+      continue;
+    }
+    if (isNullMark(v)) {
+      card.remove(k);
+    } else if (v.isTable()) {
+      card.set(k, Value(v.asTable()->deepCopy()));
+    } else {
+      card.set(k, v);
+    }
+  }
+  return true;
+}
+
+TableRef copyCardForRun(const Table& card) { return card.deepCopy(); }
+
+TableRef copyCardForRun(const TableRef& card) { return card ? card->deepCopy() : TableRef(); }
+
+}  // namespace vm

@@ -1,0 +1,436 @@
+#include "catalogue.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
+
+#include "card_obj.h"
+#include "catalogue_check.h"
+#include "framework/buildflags.h"
+#include "framework/hooks.h"
+#include "framework/log.h"
+#include "framework/value_json.h"
+#include "lang_bridge.h"
+#include "triggers.h"
+
+namespace vm {
+
+const std::vector<std::string>& catalogueLoadOrder() {
+  static const std::vector<std::string> order = {
+      "data_cards",       "data_cards_none", "data_cards_violet", "data_cards_blood",
+      "data_cards_blue",  "data_cards_fire", "data_cards_mech",   "data_cards_voodoo",
+      "data_conditions",  "data_enemies",    "data_relics",
+  };
+  return order;
+}
+
+std::string CheckIssue::text() const {
+  std::string s;
+  if (!file.empty()) s += file + ": ";
+  s += tag.empty() ? std::string("?") : tag;
+  if (!key.empty()) s += ": " + key;
+  s += ": " + message;
+  return s;
+}
+
+void reportDataError(std::string_view title, std::string_view details) {
+  reportBug(title, details);  // writes the console line as well
+  if (build().options_debug) show_msg(std::string(title) + ": " + std::string(details));
+}
+
+// ---- Catalogue --------------------------------------------------------------
+
+namespace {
+TableRef makeList() {
+  TableRef t = Table::make();
+  t->readAsArray = true;
+  return t;
+}
+}  // namespace
+
+Catalogue::Catalogue()
+    : cards(makeList()),
+      potions(makeList()),
+      conditions(Table::make()),
+      pets(Table::make()),
+      useObjs(Table::make()),
+      cards_indexes(Table::make()),
+      potions_indexes(Table::make()) {
+  members_["cards"] = cards;
+  members_["potions"] = potions;
+  members_["conditions"] = conditions;
+  members_["pets"] = pets;
+  members_["useObjs"] = useObjs;
+}
+
+TableRef Catalogue::member(std::string_view name) {
+  auto it = members_.find(std::string(name));
+  if (it != members_.end()) return it->second;
+  TableRef t = makeList();
+  members_[std::string(name)] = t;
+  return t;
+}
+
+std::string Catalogue::originOf(const Table* record) const {
+  auto it = origin_.find(record);
+  return it == origin_.end() ? std::string() : it->second;
+}
+
+TableRef Catalogue::findCard(std::string_view tag) const { return cards_indexes->tbl(Key(tag)); }
+
+TableRef Catalogue::findCondition(std::string_view tag) const { return conditions->tbl(Key(tag)); }
+
+TableRef Catalogue::findPotion(std::string_view tag) const {
+  TableRef p = potions_indexes->tbl(Key(tag));
+  if (!p) reportDataError("data error", "unknown potion tag: " + std::string(tag));
+  return p;
+}
+
+TableRef Catalogue::findPet(std::string_view tag) const {
+  TableRef p = pets->tbl(Key(tag));
+  if (!p) reportDataError("data error", "unknown pet tag: " + std::string(tag));
+  return p;
+}
+
+TableRef Catalogue::cardFromTag(std::string_view tag) const {
+  TableRef c = findCard(tag);
+  if (!c) {
+    reportDataError("data error", "unknown card tag: " + std::string(tag));
+    return nullptr;
+  }
+  return copyCardForRun(*c);
+}
+
+void Catalogue::fillPotionIndex() {
+  for (const Value& v : potions->items()) {
+    Table* p = v.tablePtr();
+    if (!p) continue;
+    const Value* tag = p->find(VM_KEY("tag"));
+    if (tag && tag->isString()) potions_indexes->set(Key(tag->asString()), v);
+  }
+}
+
+void Catalogue::addPotionToIndex(const TableRef& potion) {
+  if (!potion) return;
+  std::string tag = potion->str(VM_KEY("tag"));
+  if (tag.empty()) {
+    reportDataError("data error", "potion without a tag");
+    return;
+  }
+  potions_indexes->set(Key(tag), Value(potion));
+}
+
+void Catalogue::mergeConditions(const Table& packConditions) {
+  for (const auto& [k, v] : packConditions.fields()) {
+    if (!v.isTable()) {
+      reportDataError("data error", "condition " + k.str() + " is not a record");
+      continue;
+    }
+    conditions->set(k, v);
+  }
+}
+
+void Catalogue::addPackCards(const Table& packCards) {
+  std::unordered_set<std::string> brought;
+  for (const Value& v : packCards.items())
+    if (const Table* t = v.tablePtr()) brought.insert(t->str(VM_KEY("tag")));
+  auto& items = cards->items();
+  std::vector<Value> kept;
+  kept.reserve(items.size());
+  for (auto& v : items) {
+    const Table* t = v.tablePtr();
+    if (t && brought.count(t->str(VM_KEY("tag")))) continue;
+    kept.push_back(std::move(v));
+  }
+  items = std::move(kept);
+  for (const Value& v : packCards.items()) {
+    const Table* t = v.tablePtr();
+    if (!t) continue;
+    std::string tag = t->str(VM_KEY("tag"));
+    cards->push(v);
+    if (tag.empty()) continue;
+    cards_indexes->set(Key(tag), v);
+    if (!build().options_debug) addCardEnglishName(tag);
+  }
+}
+
+void Catalogue::normaliseConditionPlays() {
+  // Collect first: replacing entries while walking the map is not safe.
+  std::vector<std::pair<Key, TableRef>> changed;
+  for (const auto& [k, v] : conditions->fields()) {
+    const Table* entry = v.tablePtr();
+    if (!entry) continue;
+    TableRef play = entry->tbl(VM_KEY("play"));
+    if (!play) continue;
+    bool dmg = play->has(VM_KEY("dmg"));
+    bool armor = play->has(VM_KEY("armor"));
+    bool needs = (dmg && (!play->has(VM_KEY("strX")) || !play->has(VM_KEY("dtype")))) ||
+                 (armor && !play->has(VM_KEY("dexX")));
+    if (!needs) continue;
+    TableRef newPlay = play->shallowCopy();
+    if (dmg) {
+      if (!newPlay->has(VM_KEY("strX"))) newPlay->set(VM_KEY("strX"), Value(0));
+      if (!newPlay->has(VM_KEY("dtype"))) newPlay->set(VM_KEY("dtype"), Value(DTYPE_DIRECT));
+    }
+    if (armor && !newPlay->has(VM_KEY("dexX"))) newPlay->set(VM_KEY("dexX"), Value(0));
+    TableRef newEntry = entry->shallowCopy();
+    newEntry->set(VM_KEY("play"), Value(newPlay));
+    changed.emplace_back(k, newEntry);
+  }
+  for (auto& [k, e] : changed) conditions->set(k, Value(e));
+}
+
+// ---- the loader ---------------------------------------------------------------
+
+class CatalogueLoader {
+ public:
+  explicit CatalogueLoader(Catalogue& c) : c_(c) {}
+
+  void loadDir(const std::string& dir) {
+    for (const std::string& module : catalogueLoadOrder()) {
+      std::string file = module + ".json";
+      std::optional<Value> doc = readModule(dir + "/" + file, file);
+      if (module == "data_conditions") {
+        // The opening of the condition module: index, names, potion index,
+        // upgrade patches; then its own entries.
+        buildIndex();
+        c_.potions_indexes->clear();
+        if (doc) {
+          if (Table* t = doc->tablePtr()) applyPatches(*t, file);
+        }
+      }
+      if (doc) mergeFile(*doc, file);
+    }
+    resolveSharedUseObjs();
+    settleCards();
+  }
+
+ private:
+  std::optional<Value> readModule(const std::string& path, const std::string& file) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;  // a missing module file is skipped
+    std::stringstream ss;
+    ss << in.rdbuf();
+    JsonError err;
+    std::optional<Value> doc = parseJson(ss.str(), &err);
+    if (!doc) {
+      issue(CheckIssue::Kind::BadFile, file, "", "",
+            "not valid JSON at byte " + std::to_string(err.offset) + ": " + err.message);
+      return std::nullopt;
+    }
+    Table* t = doc->tablePtr();
+    if (!t || (t->size() > 0 && t->fieldCount() == 0)) {
+      issue(CheckIssue::Kind::BadFile, file, "", "", "a module file must be one JSON object");
+      return std::nullopt;
+    }
+    c_.loadedFiles.push_back(file);
+    return doc;
+  }
+
+  static bool isListMember(std::string_view name) { return name == "cards" || name == "potions"; }
+  static bool isMapMember(std::string_view name) {
+    return name == "conditions" || name == "pets" || name == "useObjs";
+  }
+
+  void mergeFile(const Value& doc, const std::string& file) {
+    const Table& t = *doc.tablePtr();
+    // The shared useObj records come first, so that the cards of the same
+    // file can name them.
+    if (const Value* u = t.find(VM_KEY("useObjs"))) mergeMember("useObjs", *u, file);
+    for (const auto& [k, v] : t.fields()) {
+      const std::string& name = k.str();
+      if (name == "useObjs" || name == "upgradePatches") continue;
+      mergeMember(name, v, file);
+    }
+  }
+
+  void mergeMember(const std::string& name, const Value& v, const std::string& file) {
+    Table* src = v.tablePtr();
+    if (!src) {
+      issue(CheckIssue::Kind::BadFile, file, name, "", "a member must be a list or a map");
+      return;
+    }
+    bool isArray = src->fieldCount() == 0 && (src->size() > 0 || src->readAsArray);
+    bool isObject = src->size() == 0 && !isArray;
+    if ((!isArray && !isObject) || (isArray && isMapMember(name)) || (isObject && isListMember(name))) {
+      issue(CheckIssue::Kind::BadFile, file, name, "",
+            isMapMember(name) ? "must be a map" : isListMember(name) ? "must be a list" : "mixes list and map");
+      return;
+    }
+    TableRef dst = c_.member(name);
+    bool dstIsMap = dst->fieldCount() > 0 || (!dst->readAsArray && dst->size() == 0);
+    if (isArray) {
+      if (dst->fieldCount() > 0) {
+        issue(CheckIssue::Kind::BadFile, file, name, "", "a list here, a map in an earlier module");
+        return;
+      }
+      dst->readAsArray = true;
+      for (const Value& item : src->items()) {
+        if (const Table* r = item.tablePtr()) c_.origin_[r] = file;
+        dst->push(item);
+      }
+      return;
+    }
+    if (!dstIsMap && dst->size() > 0) {
+      issue(CheckIssue::Kind::BadFile, file, name, "", "a map here, a list in an earlier module");
+      return;
+    }
+    dst->readAsArray = false;
+    for (const auto& [k, item] : src->fields()) {
+      if (name == "pets") {
+        Table* pet = item.tablePtr();
+        if (!pet) {
+          issue(CheckIssue::Kind::WrongType, file, k.str(), "", "a pet must be a record");
+          continue;
+        }
+        pet->set(VM_KEY("tag"), Value(k.str()));
+        c_.conditions->set(Key(trig::summoned(k.str())), Value(Table::record({{"hidden", true}})));
+      }
+      if (const Table* r = item.tablePtr()) c_.origin_[r] = file;
+      dst->set(k, item);
+    }
+  }
+
+  void buildIndex() {
+    bool names = !build().options_debug;
+    for (const Value& v : c_.cards->items()) {
+      const Table* card = v.tablePtr();
+      if (!card) continue;  // reported by the check pass
+      const Value* tag = card->find(VM_KEY("tag"));
+      if (!tag || !tag->isString() || tag->asString().empty()) continue;
+      c_.cards_indexes->set(Key(tag->asString()), v);
+      if (names) addCardEnglishName(tag->asString());
+    }
+  }
+
+  void applyPatches(const Table& doc, const std::string& file) {
+    const Value* p = doc.find(VM_KEY("upgradePatches"));
+    if (!p) return;
+    const Table* groups = p->tablePtr();
+    if (!groups || groups->fieldCount() > 0) {
+      issue(CheckIssue::Kind::BadFile, file, "upgradePatches", "", "must be a list of patch groups");
+      return;
+    }
+    for (const Value& g : groups->items()) {
+      const Table* group = g.tablePtr();
+      std::string guard = group ? group->str(VM_KEY("guard")) : "";
+      TableRef list = group ? group->tbl(VM_KEY("cards")) : nullptr;
+      if (guard.empty() || !list) {
+        issue(CheckIssue::Kind::WrongType, file, "upgradePatches", "guard",
+              "a patch group needs a guard tag and a list of cards");
+        continue;
+      }
+      if (!c_.cards_indexes->has(Key(guard))) continue;  // the whole group stands aside
+      for (const Value& e : list->items()) {
+        const Table* entry = e.tablePtr();
+        std::string tag = entry ? entry->str(VM_KEY("tag")) : "";
+        TableRef up = entry ? entry->tbl(VM_KEY("onUpgrade")) : nullptr;
+        if (tag.empty() || !up) {
+          issue(CheckIssue::Kind::WrongType, file, guard, "upgradePatches",
+                "a patch needs a card tag and an onUpgrade record");
+          continue;
+        }
+        TableRef card = c_.cards_indexes->tbl(Key(tag));
+        if (!card) {
+          issue(CheckIssue::Kind::MissingTag, file, tag, "upgradePatches",
+                "no card of this tag to patch (guard " + guard + ")");
+          continue;
+        }
+        card->set(VM_KEY("onUpgrade"), Value(up));
+      }
+    }
+  }
+
+  // Puts the shared useObj records where records name them.
+  void resolveSharedUseObjs() {
+    std::unordered_set<const Table*> seen;
+    for (const auto& [name, t] : c_.members_) {
+      if (name == "useObjs") continue;
+      if (t->fieldCount() > 0) {
+        for (const auto& [k, v] : t->fields()) resolveIn(v.tablePtr(), seen, k.str(), "", "");
+      } else {
+        resolveIn(t.get(), seen, "", "", "");
+      }
+    }
+  }
+
+  void resolveIn(Table* t, std::unordered_set<const Table*>& seen, const std::string& tag,
+                 const std::string& path, const std::string& fileIn) {
+    if (!t || !seen.insert(t).second) return;
+    std::string myTag = tag;
+    if (myTag.empty()) myTag = t->str(VM_KEY("tag"));
+    std::string file = c_.originOf(t);
+    if (file.empty()) file = fileIn;
+    for (auto& [k, v] : std::vector<Table::Field>(t->fields())) {
+      std::string sub = path.empty() ? k.str() : path + "." + k.str();
+      if ((k == VM_KEY("onUse") || k == VM_KEY("onDraw")) && v.isString()) {
+        TableRef shared = c_.useObjs->tbl(Key(v.asString()));
+        if (shared) {
+          t->set(k, Value(shared));
+        } else {
+          issue(CheckIssue::Kind::MissingTag, file, myTag, sub,
+                "no shared useObj named \"" + v.asString() + "\"");
+          t->remove(k);
+        }
+        continue;
+      }
+      if (Table* n = v.tablePtr()) resolveIn(n, seen, myTag, sub, file);
+    }
+    for (const Value& item : t->items())
+      if (Table* n = item.tablePtr()) resolveIn(n, seen, myTag, path, file);
+  }
+
+  // A cost above 9 is stored as 9.
+  void settleCards() {
+    for (const Value& v : c_.cards->items()) {
+      Table* card = v.tablePtr();
+      if (!card) continue;
+      const Value* e = card->find(VM_KEY("energy"));
+      if (e && e->isNumber() && e->asNumber() > MAX_COST) card->set(VM_KEY("energy"), Value(MAX_COST));
+    }
+  }
+
+  void issue(CheckIssue::Kind kind, std::string_view file, std::string_view tag, std::string_view key,
+             std::string message) {
+    CheckIssue i;
+    i.kind = kind;
+    i.file = std::string(file);
+    i.tag = std::string(tag);
+    i.key = std::string(key);
+    i.message = std::move(message);
+    c_.issues.push_back(std::move(i));
+  }
+
+  Catalogue& c_;
+};
+
+std::string catalogueJsonDir() {
+  const char* env = std::getenv("VELLMOOR_RESOURCES");
+  std::string root = (env && *env) ? env : VM_RESOURCE_DIR;
+  return root + "/content/json";
+}
+
+Catalogue loadCatalogue(const CatalogueLoadOptions& options) {
+  Catalogue c;
+  CatalogueLoader loader(c);
+  loader.loadDir(options.dir.empty() ? catalogueJsonDir() : options.dir);
+  std::vector<CheckIssue> found = checkCatalogue(c);
+  c.issues.insert(c.issues.end(), found.begin(), found.end());
+  if (options.report) reportIssues(c.issues);
+  return c;
+}
+
+Catalogue& catalogue() {
+  static Catalogue c;
+  return c;
+}
+
+void installCatalogue(Catalogue c) { catalogue() = std::move(c); }
+
+void loadGameCatalogue() {
+  installCatalogue(loadCatalogue());
+  catalogue().fillPotionIndex();
+}
+
+}  // namespace vm

@@ -1,0 +1,146 @@
+// The content catalogue: the game's own cards, potions, conditions, pets,
+// enemies, relics and run options, read once at start-up from the module
+// files content/json/<module>.json in the fixed load order, checked, indexed
+// and afterwards only read.
+//
+// Each module file is one JSON object whose members are the lists and maps
+// the module fills: a JSON array member ("cards", "potions", "events",
+// "enemies", ...) is appended to the catalogue's list of that name; a JSON
+// object member ("conditions", "pets", "useObjs") is assigned into the map
+// of that name entry by entry, so a later writer of a key replaces the whole
+// entry. A file may hold only some members; missing files are skipped.
+//
+// Special members:
+//   "useObjs" (data_cards): the shared `useObj` records by name. A card may
+//     write "onUse": "onUseDiscardOne" (also `onDraw`, and `onUse` inside
+//     `onKill`/`onRetain`); the loader puts the shared record itself there.
+//   "pets" (data_cards_mech): each entry's `tag` is set to its key and a
+//     hidden counter condition "summoned_<tag>" is registered.
+//   "upgradePatches" (data_conditions): [{"guard": tag, "cards": [{"tag": t,
+//     "onUpgrade": {...}}, ...]}]: when the card index holds the guard tag,
+//     each listed card (found through the index) gets that `onUpgrade`.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/value.h"
+
+namespace vm {
+
+// The module names in load order; module m is read from <dir>/<m>.json.
+const std::vector<std::string>& catalogueLoadOrder();
+
+// One finding of the check pass. Every finding is a data error.
+struct CheckIssue {
+  enum class Kind {
+    BadFile,       // the file is no JSON object, or a member has the wrong form
+    UnknownValue,  // a value outside a closed value set
+    WrongType,     // a value of the wrong type
+    MissingTag,    // a reference to a tag the catalogue does not hold
+  };
+  Kind kind = Kind::WrongType;
+  std::string file;  // module file ("data_cards.json"), when known
+  std::string tag;   // the record's tag (or its key in a map)
+  std::string key;   // the key path inside the record ("onUse.action")
+  std::string message;
+  // "<file>: <tag>: <key>: <message>"
+  std::string text() const;
+};
+
+class Catalogue {
+ public:
+  Catalogue();
+
+  // The lists and maps the game reads.
+  TableRef cards;            // card records in load order
+  TableRef potions;          // potion records in load order
+  TableRef conditions;       // tag -> con_obj
+  TableRef pets;             // tag -> petobj
+  TableRef useObjs;          // name -> shared useObj
+  TableRef cards_indexes;    // tag -> the card record itself (later record wins)
+  TableRef potions_indexes;  // tag -> potion record (empty until fillPotionIndex)
+
+  // Any member by name ("events", "enemies", "parties", "relics", ...):
+  // a list or a map; an empty list when no module brought it.
+  TableRef member(std::string_view name);
+  const std::unordered_map<std::string, TableRef>& members() const { return members_; }
+
+  // The files read, in order, and the check pass's findings.
+  std::vector<std::string> loadedFiles;
+  std::vector<CheckIssue> issues;
+  // The module file a top-level record came from ("" when unknown).
+  std::string originOf(const Table* record) const;
+
+  // ---- lookups -------------------------------------------------------------
+  // Quiet: nothing for an unknown tag.
+  TableRef findCard(std::string_view tag) const;
+  TableRef findCondition(std::string_view tag) const;
+  // Nothing and a data-error report for an unknown tag (never a crash).
+  TableRef findPotion(std::string_view tag) const;
+  TableRef findPet(std::string_view tag) const;
+  // A run copy (copyCardForRun) of the indexed card of a tag, or nothing
+  // with a data-error report.
+  TableRef cardFromTag(std::string_view tag) const;
+
+  // ---- later writers (start-up, content packs, the forge) ------------------
+  // Walks `potions` in order into `potions_indexes` (the later record of a
+  // tag wins). The start-up calls it after the content packs.
+  void fillPotionIndex();
+  // A potion brewed in the forge joins the index under its tag.
+  void addPotionToIndex(const TableRef& potion);
+  // A content pack's conditions (tag -> record): each entry replaces the
+  // catalogue's entry of that tag whole; other entries stay.
+  void mergeConditions(const Table& packConditions);
+  // A content pack's cards: every record of a tag the pack brings is removed
+  // from `cards`, the pack's records are appended and indexed, and their
+  // English names registered.
+  void addPackCards(const Table& packCards);
+  // After the content packs: each condition whose `play` has `dmg` gets
+  // `strX` 0 and `dtype` DTYPE_DIRECT where absent; with `armor`, `dexX` 0.
+  // The entry and its play are replaced by changed copies, so a record
+  // shared with anything else is never changed in place.
+  void normaliseConditionPlays();
+
+ private:
+  friend class CatalogueLoader;
+  std::unordered_map<std::string, TableRef> members_;
+  std::unordered_map<const Table*, std::string> origin_;
+};
+
+struct CatalogueLoadOptions {
+  // The folder of the module files; empty: <resources>/content/json.
+  std::string dir;
+  // Report findings (console line always, bug report, toast in debug builds).
+  bool report = true;
+};
+
+// Reads the module files of options.dir in load order into a new catalogue,
+// builds the card index, registers English names, applies the upgrade
+// patches, resolves shared useObj names and runs the check pass.
+Catalogue loadCatalogue(const CatalogueLoadOptions& options = {});
+
+// The folder the game reads its module files from.
+std::string catalogueJsonDir();
+
+// The game's catalogue (empty until installed).
+Catalogue& catalogue();
+// Loads the game's catalogue from catalogueJsonDir() and installs it.
+void loadGameCatalogue();
+void installCatalogue(Catalogue c);
+
+// Shorthands over the game's catalogue.
+inline TableRef cards() { return catalogue().cards; }
+inline TableRef cards_indexes() { return catalogue().cards_indexes; }
+inline TableRef conditions() { return catalogue().conditions; }
+inline TableRef potions() { return catalogue().potions; }
+inline TableRef potions_indexes() { return catalogue().potions_indexes; }
+inline TableRef pets() { return catalogue().pets; }
+
+// Reports a data error: a console line always, a bug report, and a toast in
+// a debug build.
+void reportDataError(std::string_view title, std::string_view details);
+
+}  // namespace vm

@@ -1,0 +1,63 @@
+#include "conditions.h"
+
+namespace vm {
+
+ConObj readConObj(const Table& e) {
+  ConObj c;
+  c.event = e.str(VM_KEY("event"));
+  c.event2 = e.str(VM_KEY("event2"));
+  c.play = e.tbl(VM_KEY("play"));
+  c.once = e.flag(VM_KEY("once"));
+  if (const Value* x = e.find(VM_KEY("expire")); x && x->isNumber()) {
+    c.hasExpire = true;
+    c.expire = x->asNumber();
+  }
+  c.expireAtEnd = e.flag(VM_KEY("expireAtEnd"));
+  c.debuff = e.flag(VM_KEY("debuff"));
+  c.voodoo = e.flag(VM_KEY("voodoo"));
+  c.targetSource = e.str(VM_KEY("target")) == "source";
+  c.onAdd = e.tbl(VM_KEY("onAdd"));
+  c.onExpire = e.tbl(VM_KEY("onExpire"));
+  c.stance = e.get(VM_KEY("stance"));
+  c.intend = e.flag(VM_KEY("intend"));
+  c.refreshallintends = e.flag(VM_KEY("refreshallintends"));
+  c.damageable = e.flag(VM_KEY("damageable"));
+  c.callback = e.str(VM_KEY("callback"));
+  c.hidden = e.flag(VM_KEY("hidden"));
+  c.msg = e.boolean(VM_KEY("msg"), true);
+  c.number = e.boolean(VM_KEY("number"), true);
+  c.hinted = e.flag(VM_KEY("hinted"));
+  return c;
+}
+
+std::string conditionIcon(std::string_view tag) { return "image/mini/_" + std::string(tag) + ".png"; }
+std::string conditionHintId(std::string_view tag) { return std::string(tag) + "_hint"; }
+
+const std::vector<std::string_view>& generalConditionTags() {
+  static const std::vector<std::string_view> t = {
+      "money", "str",  "wristblade", "pain",     "harmed",     "attacked",    "damaged",     "weak",
+      "frail", "spike", "boss",      "minion",   "drawless",   "drawpower",   "drawonpower", "armorpiercing"};
+  return t;
+}
+
+const std::vector<std::string_view>& engineBoundConditionTags() {
+  static const std::vector<std::string_view> t = {
+      "poison",      "vulnerable",  "vulnerability", "artifact",   "intangible",    "barricade",
+      "blur",        "charm",       "charmdouble",   "demon",      "wrath",         "divine",
+      "frozen",      "confuse",     "entangled",     "silenceskills", "blinded",    "untargetable",
+      "sleep",       "shifted",     "strNext",       "stealmoney", "dmgmultiply",   "doubletap",
+      "doubleskill", "doublepower", "doubleplay",    "doubleheavytap", "preventdmg", "freecast",
+      "freeattack",  "energysave",  "retaincards",   "retainhand", "cheapretainer", "rebound",
+      "upgradenewtempcards", "extrax", "healing",    "scryAdd",    "corruption",    "candleblue",
+      "candlered",   "revive",      "lifelink",      "corpseexplosion", "shield",   "protect"};
+  return t;
+}
+
+const std::vector<std::string_view>& namedConditionTags() {
+  static const std::vector<std::string_view> t = {"interrupt", "ignoreHarm", "battlefervor", "focus",
+                                                  "petsmax",   "electrodynamics", "maximumpain", "invincible",
+                                                  "voodoo"};
+  return t;
+}
+
+}  // namespace vm
