@@ -13,9 +13,14 @@ namespace vm {
 // ---- Key ------------------------------------------------------------------
 
 namespace {
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
 struct KeyPool {
   std::mutex m;
-  std::unordered_set<std::string> names;  // node addresses are stable
+  // Node addresses are stable; lookups by view allocate nothing.
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> names;
 };
 KeyPool& keyPool() {
   static KeyPool* pool = new KeyPool();  // lives for the whole process
@@ -51,7 +56,7 @@ std::size_t listPosition(const Value& key) {
 Key::Key(std::string_view name) {
   KeyPool& pool = keyPool();
   std::lock_guard<std::mutex> lock(pool.m);
-  auto it = pool.names.find(std::string(name));
+  auto it = pool.names.find(name);
   if (it == pool.names.end()) it = pool.names.emplace(name).first;
   s_ = &*it;
 }
