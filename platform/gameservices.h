@@ -20,6 +20,24 @@ struct ServiceAnswer {
   std::string message;   // the service's error text when not ok
   std::string name;      // account-name answers: the answer's own name
   std::string account;   // account-name answers: the player's account name
+
+  static ServiceAnswer success() {
+    ServiceAnswer a;
+    a.ok = true;
+    return a;
+  }
+  static ServiceAnswer failure(int code, std::string message) {
+    ServiceAnswer a;
+    a.code = code;
+    a.message = std::move(message);
+    return a;
+  }
+  static ServiceAnswer accountName(std::string name, std::string account) {
+    ServiceAnswer a = success();
+    a.name = std::move(name);
+    a.account = std::move(account);
+    return a;
+  }
 };
 
 using ServiceCallback = std::function<void(const ServiceAnswer&)>;
