@@ -1,9 +1,77 @@
-// The game executable: hands the command line to the start-up.
+// The game executable: reads the command line, opens the window (or the
+// headless frame), hands the command line to the start-up and runs the
+// frame loop, one start-up step per frame.
+//   --headless          no window: dummy drivers, software renderer, fixed step
+//   --frames N          run N frames and quit
+//   --screenshot FILE   save the last frame as a PNG
+//   --documents DIR     keep the player's files in DIR (read by the start-up)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "core/main.h"
+#include "platform/app.h"
+#include "platform/display.h"
+#include "platform/text.h"
+
+namespace {
+void usage() {
+  std::fprintf(stderr, "usage: vellmoor [--headless] [--frames N] [--screenshot FILE] [--documents DIR]\n");
+}
+}  // namespace
 
 int main(int argc, char** argv) {
-  vm::startUp(vm::parseStartOptions(argc, argv));
-  while (vm::startupSteps().runOne()) {
+  vm::platform::Config cfg;
+  int frames = 0;
+  std::string screenshot;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--headless") {
+      cfg.headless = true;
+    } else if (a == "--frames" && i + 1 < argc) {
+      frames = std::atoi(argv[++i]);
+    } else if (a == "--screenshot" && i + 1 < argc) {
+      screenshot = argv[++i];
+    } else if (a == "--documents" && i + 1 < argc) {
+      ++i;  // the start-up's own option
+    } else if (a.rfind("--documents=", 0) == 0) {
+    } else if (a == "--help" || a == "-h") {
+      usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "vellmoor: unknown option %s\n", a.c_str());
+      usage();
+      return 2;
+    }
   }
-  return 0;
+  if (cfg.headless && frames <= 0) frames = 60;
+  if (!vm::platform::init(cfg)) {
+    std::fprintf(stderr, "vellmoor: could not open the window\n");
+    return 1;
+  }
+  using namespace vm::platform;
+  // Until the start-up builds the first scene: the title on a dark plate.
+  double cx = contentWidth() / 2.0, cy = contentHeight() / 2.0;
+  auto plate = newRoundedRect(stage(), cx, cy, 520, 160, 18);
+  plate->setFillColor(0.12f, 0.10f, 0.16f);
+  plate->strokeWidth = 4;
+  plate->setStrokeColor(0.75f, 0.6f, 0.25f);
+  auto title = newText(stage(), "Vellmoor", cx, cy, "bold", 72);
+  title->setFillColor(0.95f, 0.85f, 0.55f);
+
+  vm::startUp(vm::parseStartOptions(argc, argv));
+  HookId steps = 0;
+  steps = addFrameHook([&steps] {
+    if (!vm::startupSteps().runOne()) removeFrameHook(steps);
+  });
+
+  run(frames);
+  int rc = 0;
+  if (!screenshot.empty() && !saveScreenshot(screenshot)) {
+    std::fprintf(stderr, "vellmoor: could not save %s\n", screenshot.c_str());
+    rc = 1;
+  }
+  shutdown();
+  return rc;
 }

@@ -1,0 +1,99 @@
+// The application: SDL start-up, the window (or the headless frame), the
+// frame loop and input.
+//
+// A frame, in order: SDL events are read and turned into touch, mouse, key,
+// text, resize and system events; the clock advances (a fixed step when
+// headless); due timers fire; tweens advance; the per-frame hooks run (the
+// HTTP client polls there); "enterFrame" is sent; sprites and emitters
+// advance; the stage is drawn and shown.
+//
+// Headless (Config::headless, the --headless option and every test): SDL's
+// dummy video and audio drivers, the software renderer drawing into a
+// memory frame of the configured size, a fixed step of 1000/60 ms per frame
+// and no waiting.
+//
+//   vm::platform::Config cfg;  cfg.headless = true;
+//   vm::platform::init(cfg);
+//   ... build the stage ...
+//   vm::platform::run(10);                 // ten frames
+//   vm::platform::saveScreenshot("/tmp/a.png");
+//   vm::platform::shutdown();
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/display.h"
+
+struct SDL_Renderer;
+
+namespace vm::platform {
+
+struct Config {
+  bool headless = false;
+  int width = 1280, height = 720;
+  std::string title = "Vellmoor";
+  bool resizable = true;
+  bool vsync = true;
+  bool audio = true;
+};
+
+// Starts SDL and opens the window; once per program (a second call only
+// returns true). False when SDL cannot start.
+bool init(const Config& cfg);
+bool initialized();
+bool isHeadless();
+void shutdown();
+
+SDL_Renderer* renderer();
+
+// Runs one frame.
+void frame();
+// Runs frames until quit() (maxFrames > 0: at most that many).
+void run(int maxFrames = 0);
+void quit();
+bool quitRequested();
+std::uint64_t frameCount();
+
+// Per-frame hooks, run before "enterFrame" (the HTTP client polls here).
+using HookId = std::uint64_t;
+HookId addFrameHook(std::function<void()> fn);
+bool removeFrameHook(HookId id);
+
+// Things that advance with the frame (sprites, emitters): called with the
+// frame's time after "enterFrame"; the callback returns false to end.
+void addAnimator(std::function<bool(double now)> fn);
+
+// Input as SDL would deliver it; the test kit uses these, and they run
+// through the same translation as real SDL events (at the next frame).
+void injectMouseMove(double x, double y);
+void injectMouseButton(double x, double y, int button, bool down);  // 1 left, 3 right
+void injectWheel(double x, double y, double dy, double dx = 0);
+void injectKey(const std::string& keyName, bool down);
+void injectText(const std::string& utf8);
+
+// The stage drawn into the frame now (without showing it).
+void render();
+// Reads a pixel of the last drawn frame (0..255 per channel).
+struct Pixel {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+Pixel readPixel(int x, int y);
+// The whole last frame, or one object drawn alone at its natural size
+// (scale 1, no rotation, its own alpha), to a PNG file.
+bool saveScreenshot(const std::string& path);
+bool captureObject(const ObjRef& obj, const std::string& path);
+
+// The window.
+void setFullscreen(bool on);
+bool isFullscreen();
+// "fullscreen", "maximized", "normal", or "headless".
+std::string windowMode();
+void setWindowSize(int w, int h);
+
+// Drops everything on the stage, every listener, timer, tween, hook and the
+// touch focus, and puts the clock back to 0 (tests).
+void resetForTest();
+
+}  // namespace vm::platform

@@ -1,0 +1,655 @@
+#include "platform/display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "platform/draw_internal.h"
+#include "platform/errors.h"
+#include "platform/texture.h"
+
+namespace vm::platform {
+
+namespace {
+ListenerId nextTouchId() {
+  static ListenerId n = 0;
+  return ++n;
+}
+constexpr double kPi = 3.14159265358979323846;
+}  // namespace
+
+// ---- Affine ----
+
+Affine Affine::operator*(const Affine& o) const {
+  Affine r;
+  r.a = a * o.a + c * o.b;
+  r.b = b * o.a + d * o.b;
+  r.c = a * o.c + c * o.d;
+  r.d = b * o.c + d * o.d;
+  r.tx = a * o.tx + c * o.ty + tx;
+  r.ty = b * o.tx + d * o.ty + ty;
+  return r;
+}
+
+void Affine::apply(double px, double py, double& ox, double& oy) const {
+  ox = a * px + c * py + tx;
+  oy = b * px + d * py + ty;
+}
+
+Affine Affine::inverse() const {
+  double det = a * d - b * c;
+  Affine r;
+  if (std::fabs(det) < 1e-12) {
+    r.a = r.b = r.c = r.d = 0;
+    r.tx = r.ty = 0;
+    return r;
+  }
+  r.a = d / det;
+  r.b = -b / det;
+  r.c = -c / det;
+  r.d = a / det;
+  r.tx = -(r.a * tx + r.c * ty);
+  r.ty = -(r.b * tx + r.d * ty);
+  return r;
+}
+
+Affine Affine::make(double x, double y, double xs, double ys, double rotDeg) {
+  Affine m;
+  if (rotDeg == 0) {
+    m.a = xs;
+    m.d = ys;
+  } else {
+    double rad = rotDeg * kPi / 180.0;
+    double cs = std::cos(rad), sn = std::sin(rad);
+    m.a = cs * xs;
+    m.b = sn * xs;
+    m.c = -sn * ys;
+    m.d = cs * ys;
+  }
+  m.tx = x;
+  m.ty = y;
+  return m;
+}
+
+// ---- FillEffect ----
+
+double FillEffect::get(const std::string& n, double def) const {
+  for (auto& [k, v] : params)
+    if (k == n) return v;
+  return def;
+}
+
+void FillEffect::set(const std::string& n, double v) {
+  for (auto& [k, val] : params)
+    if (k == n) {
+      val = v;
+      return;
+    }
+  params.emplace_back(n, v);
+}
+
+// ---- DisplayObject ----
+
+DisplayObject::~DisplayObject() = default;
+
+Affine DisplayObject::localTransform() const { return Affine::make(x, y, xScale, yScale, rotation); }
+
+Affine DisplayObject::contentTransform() const {
+  Affine m = localTransform();
+  for (const Group* p = parent_; p; p = p->parent_) m = p->localTransform() * m;
+  return m;
+}
+
+void DisplayObject::localToContent(double lx, double ly, double& cx, double& cy) const {
+  contentTransform().apply(lx, ly, cx, cy);
+}
+
+void DisplayObject::contentToLocal(double cx, double cy, double& lx, double& ly) const {
+  contentTransform().inverse().apply(cx, cy, lx, ly);
+}
+
+Bounds DisplayObject::localBounds() const {
+  double w = width(), h = height();
+  Bounds b;
+  b.xMin = -anchorX * w;
+  b.yMin = -anchorY * h;
+  b.xMax = b.xMin + w;
+  b.yMax = b.yMin + h;
+  return b;
+}
+
+namespace {
+Bounds transformBounds(const Bounds& lb, const Affine& m) {
+  double xs[4], ys[4];
+  m.apply(lb.xMin, lb.yMin, xs[0], ys[0]);
+  m.apply(lb.xMax, lb.yMin, xs[1], ys[1]);
+  m.apply(lb.xMax, lb.yMax, xs[2], ys[2]);
+  m.apply(lb.xMin, lb.yMax, xs[3], ys[3]);
+  Bounds b{xs[0], ys[0], xs[0], ys[0]};
+  for (int i = 1; i < 4; ++i) {
+    b.xMin = std::min(b.xMin, xs[i]);
+    b.yMin = std::min(b.yMin, ys[i]);
+    b.xMax = std::max(b.xMax, xs[i]);
+    b.yMax = std::max(b.yMax, ys[i]);
+  }
+  return b;
+}
+}  // namespace
+
+Bounds DisplayObject::contentBounds() const {
+  if (kind == Kind::Group) {
+    const auto* g = static_cast<const Group*>(this);
+    Affine pm = parent_ ? parent_->contentTransform() : Affine{};
+    return transformBounds(g->childBounds(), pm * localTransform());
+  }
+  return transformBounds(localBounds(), contentTransform());
+}
+
+bool DisplayObject::hitTest(double cx, double cy) const {
+  double lx, ly;
+  contentToLocal(cx, cy, lx, ly);
+  Bounds b = localBounds();
+  return lx >= b.xMin && lx < b.xMax && ly >= b.yMin && ly < b.yMax;
+}
+
+void DisplayObject::markRemoved() {
+  removed_ = true;
+  if (kind == Kind::Group)
+    for (auto& c : static_cast<Group*>(this)->children_) c->markRemoved();
+}
+
+void DisplayObject::removeSelf() {
+  if (removed_) return;
+  auto keep = shared_from_this();  // the parent may hold the last reference
+  if (parent_) parent_->detach(this);
+  markRemoved();
+}
+
+bool DisplayObject::onStage() const {
+  if (removed_) return false;
+  const DisplayObject* o = this;
+  while (o->parent_) o = o->parent_;
+  return o == stage().get();
+}
+
+void DisplayObject::toFront() {
+  if (!parent_) return;
+  auto& ch = parent_->children_;
+  auto it = std::find_if(ch.begin(), ch.end(), [this](const ObjRef& c) { return c.get() == this; });
+  if (it == ch.end()) return;
+  ObjRef self = *it;
+  ch.erase(it);
+  ch.push_back(self);
+}
+
+void DisplayObject::toBack() {
+  if (!parent_) return;
+  auto& ch = parent_->children_;
+  auto it = std::find_if(ch.begin(), ch.end(), [this](const ObjRef& c) { return c.get() == this; });
+  if (it == ch.end()) return;
+  ObjRef self = *it;
+  ch.erase(it);
+  ch.insert(ch.begin(), self);
+}
+
+void DisplayObject::setFillColor(float r, float g, float b, float a) {
+  auto cl = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+  fill_ = {cl(r), cl(g), cl(b), cl(a)};
+}
+
+bool DisplayObject::hasFill() const { return kind != Kind::Group && kind != Kind::Emitter; }
+
+void DisplayObject::setFillEffect(const std::string& k) {
+  if (k.empty()) {
+    effect_.reset();
+    return;
+  }
+  effect_ = std::make_unique<FillEffect>();
+  effect_->kind = k;
+}
+
+void DisplayObject::setEffectParam(const std::string& n, double v) {
+  if (effect_) effect_->set(n, v);
+}
+
+ListenerId DisplayObject::addTouchListener(TouchListener fn) {
+  ListenerId id = nextTouchId();
+  touch_.push_back({id, std::move(fn)});
+  return id;
+}
+
+bool DisplayObject::removeTouchListener(ListenerId id) {
+  auto it = std::find_if(touch_.begin(), touch_.end(), [id](const TouchEntry& t) { return t.id == id; });
+  if (it == touch_.end()) return false;
+  touch_.erase(it);
+  return true;
+}
+
+bool DisplayObject::dispatchTouch(Event& e) {
+  if (touch_.empty()) return false;
+  auto self = shared_from_this();
+  std::vector<ListenerId> ids;
+  ids.reserve(touch_.size());
+  for (auto& t : touch_) ids.push_back(t.id);
+  for (ListenerId id : ids) {
+    auto it = std::find_if(touch_.begin(), touch_.end(), [id](const TouchEntry& t) { return t.id == id; });
+    if (it == touch_.end()) continue;
+    TouchListener fn = it->fn;  // the listener may remove itself
+    bool handled = false;
+    e.target = self;
+    guard("touch listener", [&] { handled = fn(e); });
+    if (handled) return true;
+  }
+  return false;
+}
+
+// ---- Group ----
+
+Group::~Group() {
+  for (auto& c : children_) c->parent_ = nullptr;
+}
+
+void Group::detach(DisplayObject* child) {
+  auto it = std::find_if(children_.begin(), children_.end(), [child](const ObjRef& c) { return c.get() == child; });
+  if (it != children_.end()) {
+    (*it)->parent_ = nullptr;
+    children_.erase(it);
+  }
+}
+
+void Group::insert(const ObjRef& child) { insert(numChildren(), child); }
+
+void Group::insert(int index, const ObjRef& child) {
+  if (!child || child->removed_ || child.get() == this) return;
+  // A group cannot go inside its own descendant.
+  for (const Group* p = this; p; p = p->parent_)
+    if (p == child.get()) return;
+  ObjRef keep = child;
+  if (child->parent_) child->parent_->detach(child.get());
+  index = std::clamp(index, 0, numChildren());
+  children_.insert(children_.begin() + index, keep);
+  keep->parent_ = this;
+}
+
+void Group::remove(const ObjRef& child) {
+  if (child && child->parent_ == this) child->removeSelf();
+}
+
+void Group::remove(int index) {
+  if (index < 0 || index >= numChildren()) return;
+  ObjRef c = children_[static_cast<std::size_t>(index)];
+  c->removeSelf();
+}
+
+void Group::removeAllChildren() {
+  while (!children_.empty()) {
+    ObjRef c = children_.back();
+    c->removeSelf();
+  }
+}
+
+int Group::indexOf(const DisplayObject* child) const {
+  for (std::size_t i = 0; i < children_.size(); ++i)
+    if (children_[i].get() == child) return static_cast<int>(i);
+  return -1;
+}
+
+Bounds Group::childBounds() const {
+  bool any = false;
+  Bounds b;
+  for (auto& c : children_) {
+    Bounds cb;
+    if (c->kind == Kind::Group) {
+      auto* g = static_cast<Group*>(c.get());
+      if (g->children_.empty()) continue;
+      cb = transformBounds(g->childBounds(), c->localTransform());
+    } else {
+      cb = transformBounds(c->localBounds(), c->localTransform());
+    }
+    if (!any) {
+      b = cb;
+      any = true;
+    } else {
+      b.xMin = std::min(b.xMin, cb.xMin);
+      b.yMin = std::min(b.yMin, cb.yMin);
+      b.xMax = std::max(b.xMax, cb.xMax);
+      b.yMax = std::max(b.yMax, cb.yMax);
+    }
+  }
+  return b;
+}
+
+double Group::width() const { return childBounds().width(); }
+double Group::height() const { return childBounds().height(); }
+void Group::setWidth(double w) {
+  double cw = width();
+  if (cw > 0) xScale = w / cw;
+}
+void Group::setHeight(double h) {
+  double ch = height();
+  if (ch > 0) yScale = h / ch;
+}
+Bounds Group::localBounds() const { return childBounds(); }
+
+void Group::setMaskRect(double x0, double y0, double x1, double y1) {
+  maskRect_ = true;
+  mask_ = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+
+void Group::clearMask() {
+  maskRect_ = false;
+  maskTex_.reset();
+}
+
+bool Group::setMaskImage(const std::string& path, int dir) {
+  auto t = loadTexture(path, dir);
+  if (!t) return false;
+  maskTex_ = t;
+  return true;
+}
+
+void Group::draw(SDL_Renderer* r, const Affine& m, float alpha) {
+  if (maskTex_) {
+    drawMasked(r, m, alpha);
+    return;
+  }
+  if (maskRect_) detail::pushClip(r, transformBounds(mask_, m));
+  // Children may be removed by nothing here (drawing runs no callbacks).
+  for (auto& c : children_) {
+    if (!c->isVisible || c->alpha <= 0) continue;
+    c->draw(r, m * c->localTransform(), alpha * static_cast<float>(c->alpha));
+  }
+  if (maskRect_) detail::popClip(r);
+}
+
+// ---- Image ----
+
+double Image::naturalWidth() const {
+  if (frameW > 0) return frameW;
+  if (srcW > 0) return srcW;
+  return texture ? texture->w : 0;
+}
+double Image::naturalHeight() const {
+  if (frameH > 0) return frameH;
+  if (srcH > 0) return srcH;
+  return texture ? texture->h : 0;
+}
+
+void Image::setFrame(int sx, int sy, int sw, int sh, double tx, double ty, double fw, double fh) {
+  srcX = sx;
+  srcY = sy;
+  srcW = sw;
+  srcH = sh;
+  trimX = tx;
+  trimY = ty;
+  frameW = fw;
+  frameH = fh;
+  w_ = naturalWidth();
+  h_ = naturalHeight();
+}
+
+void Image::draw(SDL_Renderer* r, const Affine& m, float alpha) {
+  if (!texture || !texture->tex) return;
+  double w = width(), h = height();
+  double x0 = -anchorX * w, y0 = -anchorY * h;
+  double fw = naturalWidth(), fh = naturalHeight();
+  int sw = srcW > 0 ? srcW : texture->w, sh = srcH > 0 ? srcH : texture->h;
+  double sx = fw > 0 ? w / fw : 1, sy = fh > 0 ? h / fh : 1;
+  double dx = x0, dy = y0, dw = w, dh = h;
+  if (frameW > 0 && frameH > 0) {
+    dx = x0 + trimX * sx;
+    dy = y0 + trimY * sy;
+    dw = sw * sx;
+    dh = sh * sy;
+  }
+  SDL_Rect src{srcX, srcY, sw, sh};
+  const SDL_Rect* srcp = (srcW > 0) ? &src : nullptr;
+  float a = alpha * fill_.a;
+  if (!effect_) {
+    detail::drawTexture(r, texture->tex, texture->w, texture->h, srcp, dx, dy, dw, dh, m, fill_, a, blendMode);
+    return;
+  }
+  detail::EffectDraw ed = detail::resolveEffect(texture, effect_.get());
+  Color c = fill_;
+  c.r *= ed.mul;
+  c.g *= ed.mul;
+  c.b *= ed.mul;
+  SDL_Texture* t = ed.tex ? ed.tex->tex : texture->tex;
+  detail::drawTexture(r, t, texture->w, texture->h, srcp, dx, dy, dw, dh, m, c, a, blendMode);
+  if (ed.add > 0 && ed.silhouette) {
+    float v = std::min(1.0f, ed.add);
+    detail::drawTexture(r, ed.silhouette->tex, texture->w, texture->h, srcp, dx, dy, dw, dh, m, Color{v, v, v, 1},
+                        a, BlendMode::Add);
+  }
+}
+
+// ---- Rect ----
+
+namespace {
+std::vector<std::pair<double, double>> roundedOutline(double x0, double y0, double x1, double y1, double rad) {
+  std::vector<std::pair<double, double>> pts;
+  rad = std::max(0.0, std::min(rad, std::min(x1 - x0, y1 - y0) / 2));
+  const int seg = rad > 8 ? 8 : 4;
+  struct C {
+    double cx, cy, a0;
+  };
+  C cs[4] = {{x1 - rad, y0 + rad, -kPi / 2}, {x1 - rad, y1 - rad, 0}, {x0 + rad, y1 - rad, kPi / 2},
+             {x0 + rad, y0 + rad, kPi}};
+  for (auto& c : cs)
+    for (int i = 0; i <= seg; ++i) {
+      double an = c.a0 + (kPi / 2) * i / seg;
+      pts.emplace_back(c.cx + rad * std::cos(an), c.cy + rad * std::sin(an));
+    }
+  return pts;
+}
+}  // namespace
+
+void Rect::draw(SDL_Renderer* r, const Affine& m, float alpha) {
+  Bounds b = localBounds();
+  Color fc = detail::applyEffectToColor(fill_, effect_.get());
+  float a = alpha * fc.a;
+  if (kind == Kind::RoundedRect && cornerRadius > 0) {
+    if (a > 0) detail::fillPolygon(r, roundedOutline(b.xMin, b.yMin, b.xMax, b.yMax, cornerRadius), m, fc, a, blendMode);
+    if (strokeWidth > 0 && strokeColor.a > 0) {
+      double hw = strokeWidth / 2;
+      auto outer = roundedOutline(b.xMin - hw, b.yMin - hw, b.xMax + hw, b.yMax + hw, cornerRadius + hw);
+      auto inner = roundedOutline(b.xMin + hw, b.yMin + hw, b.xMax - hw, b.yMax - hw, std::max(0.0, cornerRadius - hw));
+      if (outer.size() == inner.size())
+        detail::fillRing(r, outer, inner, m, strokeColor, alpha * strokeColor.a, blendMode);
+    }
+    return;
+  }
+  if (a > 0) {
+    std::vector<std::pair<double, double>> q{{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
+    detail::fillPolygon(r, q, m, fc, a, blendMode);
+  }
+  if (strokeWidth > 0 && strokeColor.a > 0) {
+    double hw = strokeWidth / 2;
+    std::vector<std::pair<double, double>> outer{
+        {b.xMin - hw, b.yMin - hw}, {b.xMax + hw, b.yMin - hw}, {b.xMax + hw, b.yMax + hw}, {b.xMin - hw, b.yMax + hw}};
+    std::vector<std::pair<double, double>> inner{
+        {b.xMin + hw, b.yMin + hw}, {b.xMax - hw, b.yMin + hw}, {b.xMax - hw, b.yMax - hw}, {b.xMin + hw, b.yMax - hw}};
+    detail::fillRing(r, outer, inner, m, strokeColor, alpha * strokeColor.a, blendMode);
+  }
+}
+
+// ---- Shape (lines and polygons) ----
+
+void Shape::append(double px, double py) {
+  points.emplace_back(px, py);
+  updateSize();
+}
+
+void Shape::updateSize() {
+  if (points.empty()) {
+    w_ = h_ = 0;
+    return;
+  }
+  double x0 = points[0].first, x1 = x0, y0 = points[0].second, y1 = y0;
+  for (auto& [px, py] : points) {
+    x0 = std::min(x0, px);
+    x1 = std::max(x1, px);
+    y0 = std::min(y0, py);
+    y1 = std::max(y1, py);
+  }
+  w_ = x1 - x0;
+  h_ = y1 - y0;
+}
+
+Bounds Shape::localBounds() const {
+  if (points.empty()) return {};
+  Bounds b{points[0].first, points[0].second, points[0].first, points[0].second};
+  for (auto& [px, py] : points) {
+    b.xMin = std::min(b.xMin, px);
+    b.xMax = std::max(b.xMax, px);
+    b.yMin = std::min(b.yMin, py);
+    b.yMax = std::max(b.yMax, py);
+  }
+  return b;
+}
+
+bool Shape::hitTest(double cx, double cy) const {
+  if (kind == Kind::Line) return DisplayObject::hitTest(cx, cy);
+  double lx, ly;
+  contentToLocal(cx, cy, lx, ly);
+  // Even-odd rule.
+  bool in = false;
+  for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+    auto [xi, yi] = points[i];
+    auto [xj, yj] = points[j];
+    if (((yi > ly) != (yj > ly)) && (lx < (xj - xi) * (ly - yi) / (yj - yi) + xi)) in = !in;
+  }
+  return in;
+}
+
+void Shape::draw(SDL_Renderer* r, const Affine& m, float alpha) {
+  if (points.size() < 2) return;
+  if (kind == Kind::Polygon && points.size() >= 3) {
+    Color fc = detail::applyEffectToColor(fill_, effect_.get());
+    if (fc.a > 0) detail::fillPolygon(r, points, m, fc, alpha * fc.a, blendMode);
+    if (strokeWidth > 0 && strokeColor.a > 0)
+      detail::strokePolyline(r, points, true, strokeWidth, m, strokeColor, alpha * strokeColor.a, blendMode);
+    return;
+  }
+  if (strokeWidth > 0)
+    detail::strokePolyline(r, points, false, strokeWidth, m, strokeColor, alpha * strokeColor.a, blendMode);
+}
+
+// ---- factories ----
+
+GroupRef stage() {
+  static auto* s = new GroupRef(std::make_shared<Group>());  // lives to the very end
+  return *s;
+}
+
+GroupRef newGroup(const GroupRef& parent) {
+  auto g = std::make_shared<Group>();
+  if (parent) parent->insert(g);
+  return g;
+}
+
+ImageRef newImageFromTexture(const GroupRef& parent, const TextureRef& tex) {
+  if (!tex) return nullptr;
+  auto img = std::make_shared<Image>();
+  img->texture = tex;
+  img->setWidth(tex->w);
+  img->setHeight(tex->h);
+  if (parent) parent->insert(img);
+  return img;
+}
+
+ImageRef newImage(const GroupRef& parent, const std::string& path, int dir) {
+  return newImageFromTexture(parent, loadTexture(path, dir));
+}
+
+ImageRef newImageRect(const GroupRef& parent, const std::string& path, double w, double h, int dir) {
+  auto img = newImage(parent, path, dir);
+  if (img) {
+    img->setWidth(w);
+    img->setHeight(h);
+  }
+  return img;
+}
+
+RectRef newRect(const GroupRef& parent, double x, double y, double w, double h) {
+  auto rc = std::make_shared<Rect>();
+  rc->x = x;
+  rc->y = y;
+  rc->setWidth(w);
+  rc->setHeight(h);
+  if (parent) parent->insert(rc);
+  return rc;
+}
+
+RectRef newRoundedRect(const GroupRef& parent, double x, double y, double w, double h, double radius) {
+  auto rc = std::make_shared<Rect>(DisplayObject::Kind::RoundedRect);
+  rc->x = x;
+  rc->y = y;
+  rc->setWidth(w);
+  rc->setHeight(h);
+  rc->cornerRadius = radius;
+  if (parent) parent->insert(rc);
+  return rc;
+}
+
+std::shared_ptr<Shape> newLine(const GroupRef& parent, double x0, double y0, double x1, double y1) {
+  auto s = std::make_shared<Shape>(DisplayObject::Kind::Line);
+  s->anchorX = s->anchorY = 0;
+  s->x = x0;
+  s->y = y0;
+  s->points = {{0, 0}, {x1 - x0, y1 - y0}};
+  s->updateSize();
+  if (parent) parent->insert(s);
+  return s;
+}
+
+std::shared_ptr<Shape> newPolygon(const GroupRef& parent, double x, double y,
+                                  const std::vector<std::pair<double, double>>& pts) {
+  auto s = std::make_shared<Shape>(DisplayObject::Kind::Polygon);
+  s->x = x;
+  s->y = y;
+  s->points = pts;
+  s->strokeWidth = 0;
+  s->updateSize();
+  if (parent) parent->insert(s);
+  return s;
+}
+
+// ---- hit testing ----
+
+namespace {
+void collectHits(const ObjRef& o, double cx, double cy, std::vector<ObjRef>& out) {
+  if (!o->isVisible) return;
+  if (o->alpha <= 0 && !o->isHitTestable) return;
+  if (o->kind == DisplayObject::Kind::Group) {
+    auto* g = static_cast<Group*>(o.get());
+    if (g->hasMaskRect() || g->maskImage()) {
+      double lx, ly;
+      g->contentToLocal(cx, cy, lx, ly);
+      Bounds mb;
+      if (g->hasMaskRect()) {
+        mb = g->maskRect();
+      } else {
+        auto t = g->maskImage();
+        double hw = t->w * std::fabs(g->maskScaleX) / 2, hh = t->h * std::fabs(g->maskScaleY) / 2;
+        mb = {g->maskX - hw, g->maskY - hh, g->maskX + hw, g->maskY + hh};
+      }
+      if (lx < mb.xMin || lx >= mb.xMax || ly < mb.yMin || ly >= mb.yMax) return;
+    }
+    const auto& ch = g->children();
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it) collectHits(*it, cx, cy, out);
+    return;
+  }
+  if (o->hitTest(cx, cy)) out.push_back(o);
+}
+}  // namespace
+
+std::vector<ObjRef> hitObjects(double cx, double cy) {
+  std::vector<ObjRef> out;
+  collectHits(stage(), cx, cy, out);
+  return out;
+}
+
+}  // namespace vm::platform

@@ -1,0 +1,237 @@
+// Drawing primitives over SDL_Renderer: axis-aligned pictures go through
+// SDL_RenderCopyExF (flips for mirrors), everything turned or sheared through
+// SDL_RenderGeometry; shapes are triangles.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/draw_internal.h"
+#include "platform/texture.h"
+
+namespace vm::platform::detail {
+
+namespace {
+inline Uint8 u8(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+std::vector<SDL_Rect>& clipStack() {
+  static std::vector<SDL_Rect> s;
+  return s;
+}
+}  // namespace
+
+SDL_BlendMode sdlBlend(BlendMode bm) { return bm == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
+
+void drawTexture(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SDL_Rect* src, double x, double y,
+                 double w, double h, const Affine& m, Color c, float a, BlendMode bm) {
+  if (!tex || a <= 0) return;
+  SDL_SetTextureBlendMode(tex, sdlBlend(bm));
+  if (m.b == 0 && m.c == 0) {
+    double X = m.a * x + m.tx, Y = m.d * y + m.ty, W = m.a * w, H = m.d * h;
+    int flip = SDL_FLIP_NONE;
+    if (W < 0) {
+      X += W;
+      W = -W;
+      flip |= SDL_FLIP_HORIZONTAL;
+    }
+    if (H < 0) {
+      Y += H;
+      H = -H;
+      flip |= SDL_FLIP_VERTICAL;
+    }
+    if (W <= 0 || H <= 0) return;
+    SDL_SetTextureColorMod(tex, u8(c.r), u8(c.g), u8(c.b));
+    SDL_SetTextureAlphaMod(tex, u8(a));
+    SDL_FRect dst{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(W), static_cast<float>(H)};
+    if (flip == SDL_FLIP_NONE)
+      SDL_RenderCopyF(r, tex, src, &dst);
+    else
+      SDL_RenderCopyExF(r, tex, src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    return;
+  }
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  if (src && texW > 0 && texH > 0) {
+    u0 = static_cast<float>(src->x) / texW;
+    v0 = static_cast<float>(src->y) / texH;
+    u1 = static_cast<float>(src->x + src->w) / texW;
+    v1 = static_cast<float>(src->y + src->h) / texH;
+  }
+  SDL_Color col{u8(c.r), u8(c.g), u8(c.b), u8(a)};
+  SDL_Vertex v[4];
+  double px[4] = {x, x + w, x + w, x}, py[4] = {y, y, y + h, y + h};
+  float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+  for (int i = 0; i < 4; ++i) {
+    double ox, oy;
+    m.apply(px[i], py[i], ox, oy);
+    v[i].position = {static_cast<float>(ox), static_cast<float>(oy)};
+    v[i].color = col;
+    v[i].tex_coord = {us[i], vs[i]};
+  }
+  const int idx[6] = {0, 1, 2, 2, 3, 0};
+  SDL_RenderGeometry(r, tex, v, 4, idx, 6);
+}
+
+void fillTriangles(SDL_Renderer* r, const std::vector<std::pair<double, double>>& tris, const Affine& m, Color c,
+                   float a, BlendMode bm) {
+  if (a <= 0 || tris.size() < 3) return;
+  SDL_Color col{u8(c.r), u8(c.g), u8(c.b), u8(a)};
+  std::vector<SDL_Vertex> v(tris.size());
+  for (std::size_t i = 0; i < tris.size(); ++i) {
+    double ox, oy;
+    m.apply(tris[i].first, tris[i].second, ox, oy);
+    v[i].position = {static_cast<float>(ox), static_cast<float>(oy)};
+    v[i].color = col;
+    v[i].tex_coord = {0, 0};
+  }
+  SDL_SetRenderDrawBlendMode(r, sdlBlend(bm));
+  // Geometry without a texture blends with the renderer's draw blend mode.
+  SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+}
+
+namespace {
+double cross(const std::pair<double, double>& o, const std::pair<double, double>& a,
+             const std::pair<double, double>& b) {
+  return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+}
+bool inTri(const std::pair<double, double>& p, const std::pair<double, double>& a, const std::pair<double, double>& b,
+           const std::pair<double, double>& c) {
+  double d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+  bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+  return !(neg && pos);
+}
+// Ear clipping; the polygon may be concave, not self-crossing.
+std::vector<std::pair<double, double>> triangulate(std::vector<std::pair<double, double>> p) {
+  std::vector<std::pair<double, double>> out;
+  double area = 0;
+  for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+    area += p[j].first * p[i].second - p[i].first * p[j].second;
+  if (area < 0) std::reverse(p.begin(), p.end());
+  int guard = static_cast<int>(p.size() * p.size()) + 10;
+  while (p.size() > 3 && guard-- > 0) {
+    bool clipped = false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      auto& a = p[(i + p.size() - 1) % p.size()];
+      auto& b = p[i];
+      auto& c = p[(i + 1) % p.size()];
+      if (cross(a, b, c) <= 0) continue;
+      bool ear = true;
+      for (std::size_t k = 0; k < p.size() && ear; ++k) {
+        if (&p[k] == &a || &p[k] == &b || &p[k] == &c) continue;
+        if (inTri(p[k], a, b, c)) ear = false;
+      }
+      if (!ear) continue;
+      out.push_back(a);
+      out.push_back(b);
+      out.push_back(c);
+      p.erase(p.begin() + static_cast<long>(i));
+      clipped = true;
+      break;
+    }
+    if (!clipped) break;
+  }
+  if (p.size() == 3) {
+    out.push_back(p[0]);
+    out.push_back(p[1]);
+    out.push_back(p[2]);
+  } else if (p.size() > 3) {
+    for (std::size_t i = 1; i + 1 < p.size(); ++i) {  // give up: a fan
+      out.push_back(p[0]);
+      out.push_back(p[i]);
+      out.push_back(p[i + 1]);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+void fillPolygon(SDL_Renderer* r, const std::vector<std::pair<double, double>>& pts, const Affine& m, Color c, float a,
+                 BlendMode bm) {
+  if (pts.size() < 3 || a <= 0) return;
+  if (pts.size() == 4 && m.b == 0 && m.c == 0 && pts[0].second == pts[1].second && pts[1].first == pts[2].first &&
+      pts[2].second == pts[3].second && pts[3].first == pts[0].first) {
+    double x0, y0, x1, y1;
+    m.apply(pts[0].first, pts[0].second, x0, y0);
+    m.apply(pts[2].first, pts[2].second, x1, y1);
+    SDL_FRect fr{static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
+                 static_cast<float>(std::fabs(x1 - x0)), static_cast<float>(std::fabs(y1 - y0))};
+    SDL_SetRenderDrawBlendMode(r, sdlBlend(bm));
+    SDL_SetRenderDrawColor(r, u8(c.r), u8(c.g), u8(c.b), u8(a));
+    SDL_RenderFillRectF(r, &fr);
+    return;
+  }
+  fillTriangles(r, triangulate(pts), m, c, a, bm);
+}
+
+void fillRing(SDL_Renderer* r, const std::vector<std::pair<double, double>>& outer,
+              const std::vector<std::pair<double, double>>& inner, const Affine& m, Color c, float a, BlendMode bm) {
+  std::vector<std::pair<double, double>> tris;
+  std::size_t n = outer.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t j = (i + 1) % n;
+    tris.push_back(outer[i]);
+    tris.push_back(outer[j]);
+    tris.push_back(inner[j]);
+    tris.push_back(inner[j]);
+    tris.push_back(inner[i]);
+    tris.push_back(outer[i]);
+  }
+  fillTriangles(r, tris, m, c, a, bm);
+}
+
+void strokePolyline(SDL_Renderer* r, const std::vector<std::pair<double, double>>& pts, bool closed, double width,
+                    const Affine& m, Color c, float a, BlendMode bm) {
+  std::vector<std::pair<double, double>> tris;
+  std::size_t n = pts.size();
+  std::size_t segs = closed ? n : n - 1;
+  double hw = width / 2;
+  for (std::size_t i = 0; i < segs; ++i) {
+    auto p = pts[i], q = pts[(i + 1) % n];
+    double dx = q.first - p.first, dy = q.second - p.second, len = std::hypot(dx, dy);
+    if (len <= 0) continue;
+    double ux = dx / len * hw, uy = dy / len * hw;  // along, for square caps
+    double nx = -uy, ny = ux;
+    std::pair<double, double> a0{p.first - ux + nx, p.second - uy + ny}, a1{p.first - ux - nx, p.second - uy - ny},
+        b0{q.first + ux + nx, q.second + uy + ny}, b1{q.first + ux - nx, q.second + uy - ny};
+    tris.insert(tris.end(), {a0, b0, b1, b1, a1, a0});
+  }
+  fillTriangles(r, tris, m, c, a, bm);
+}
+
+void pushClip(SDL_Renderer* r, const Bounds& b) {
+  SDL_Rect rc{static_cast<int>(std::floor(b.xMin)), static_cast<int>(std::floor(b.yMin)), 0, 0};
+  rc.w = std::max(0, static_cast<int>(std::ceil(b.xMax)) - rc.x);
+  rc.h = std::max(0, static_cast<int>(std::ceil(b.yMax)) - rc.y);
+  auto& st = clipStack();
+  if (!st.empty()) {
+    SDL_Rect out;
+    if (!SDL_IntersectRect(&st.back(), &rc, &out)) out = {rc.x, rc.y, 0, 0};
+    rc = out;
+  }
+  st.push_back(rc);
+  if (rc.w <= 0 || rc.h <= 0) {
+    // SDL treats an empty clip as none: clip to one pixel off-screen instead.
+    SDL_Rect off{-10, -10, 1, 1};
+    SDL_RenderSetClipRect(r, &off);
+  } else {
+    SDL_RenderSetClipRect(r, &rc);
+  }
+}
+
+void popClip(SDL_Renderer* r) {
+  auto& st = clipStack();
+  if (!st.empty()) st.pop_back();
+  if (st.empty()) {
+    SDL_RenderSetClipRect(r, nullptr);
+  } else {
+    SDL_Rect rc = st.back();
+    if (rc.w <= 0 || rc.h <= 0) rc = {-10, -10, 1, 1};
+    SDL_RenderSetClipRect(r, &rc);
+  }
+}
+
+void resetClip() { clipStack().clear(); }
+
+}  // namespace vm::platform::detail

@@ -1,0 +1,127 @@
+#include "platform/texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <map>
+#include <unordered_set>
+
+#include "platform/app.h"
+#include "platform/files.h"
+
+namespace vm::platform {
+
+namespace {
+Filter g_filter = Filter::Linear;
+std::uint64_t g_serial = 0;
+std::map<std::string, TextureRef>& cache() {
+  static auto* c = new std::map<std::string, TextureRef>;  // kept to the end of the program
+  return *c;
+}
+std::unordered_set<const Texture*>& live() {
+  static auto* s = new std::unordered_set<const Texture*>;
+  return *s;
+}
+}  // namespace
+
+void setDefaultFilter(Filter f) { g_filter = f; }
+Filter defaultFilter() { return g_filter; }
+
+Texture::~Texture() {
+  live().erase(this);
+  // Textures outlive the renderer only in odd shutdown orders; SDL frees
+  // them with the renderer then.
+  if (tex && renderer()) SDL_DestroyTexture(tex);
+}
+
+TextureRef textureFromSurface(SDL_Surface* s, Filter f, const std::string& key) {
+  SDL_Renderer* r = renderer();
+  if (!s || !r) return nullptr;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  if (!t) return nullptr;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  auto tr = std::make_shared<Texture>();
+  tr->tex = t;
+  tr->w = s->w;
+  tr->h = s->h;
+  tr->key = key;
+  tr->filter = f;
+  tr->serial = ++g_serial;
+  live().insert(tr.get());
+  return tr;
+}
+
+TextureRef loadTexture(const std::string& path, int dir) { return loadTexture(path, dir, g_filter); }
+
+TextureRef loadTexture(const std::string& path, int dir, Filter f) {
+  std::string key = std::to_string(dir) + (f == Filter::Nearest ? "n:" : "l:") + path;
+  auto& c = cache();
+  auto it = c.find(key);
+  if (it != c.end()) return it->second;
+  if (!renderer()) return nullptr;
+  std::string full = resolvePath(path, static_cast<Dir>(dir));
+  if (full.empty()) return nullptr;
+  SDL_Surface* s = IMG_Load(full.c_str());
+  if (!s) return nullptr;
+  TextureRef t = textureFromSurface(s, f, key);
+  SDL_FreeSurface(s);
+  if (t) c[key] = t;
+  return t;
+}
+
+SDL_Surface* textureSurface(const TextureRef& t) {
+  SDL_Renderer* r = renderer();
+  if (!t || !t->tex || !r) return nullptr;
+  SDL_Texture* prev = SDL_GetRenderTarget(r);
+  SDL_Texture* tgt = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, t->w, t->h);
+  if (!tgt) return nullptr;
+  SDL_Rect clip;
+  SDL_bool clipped = SDL_RenderIsClipEnabled(r);
+  if (clipped) SDL_RenderGetClipRect(r, &clip);
+  SDL_SetRenderTarget(r, tgt);
+  SDL_RenderSetClipRect(r, nullptr);
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+  SDL_RenderClear(r);
+  SDL_BlendMode bm;
+  Uint8 cr, cg, cb, ca;
+  SDL_GetTextureBlendMode(t->tex, &bm);
+  SDL_GetTextureColorMod(t->tex, &cr, &cg, &cb);
+  SDL_GetTextureAlphaMod(t->tex, &ca);
+  SDL_SetTextureBlendMode(t->tex, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(t->tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(t->tex, 255);
+  SDL_RenderCopy(r, t->tex, nullptr, nullptr);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, t->w, t->h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (s) SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch);
+  SDL_SetTextureBlendMode(t->tex, bm);
+  SDL_SetTextureColorMod(t->tex, cr, cg, cb);
+  SDL_SetTextureAlphaMod(t->tex, ca);
+  SDL_SetRenderTarget(r, prev);
+  if (clipped) SDL_RenderSetClipRect(r, &clip);
+  SDL_DestroyTexture(tgt);
+  return s;
+}
+
+void trimTextureCache() {
+  auto& c = cache();
+  for (auto it = c.begin(); it != c.end();) {
+    if (it->second.use_count() == 1)
+      it = c.erase(it);
+    else
+      ++it;
+  }
+}
+
+void clearTextureCache() { cache().clear(); }
+std::size_t textureCacheSize() { return cache().size(); }
+
+std::size_t textureMemory() {
+  std::size_t n = 0;
+  for (auto* t : live()) n += static_cast<std::size_t>(t->w) * static_cast<std::size_t>(t->h) * 4;
+  return n;
+}
+
+}  // namespace vm::platform

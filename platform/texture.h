@@ -1,0 +1,46 @@
+// Textures and the texture cache. Pictures load once per (path, filter) and
+// stay cached while any image uses them (and afterwards until trim()).
+// Filtering: setDefaultFilter(Nearest) makes textures loaded from then on
+// keep crisp pixels when scaled (pixel art); Linear is the default.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace vm::platform {
+
+enum class Filter { Linear, Nearest };
+void setDefaultFilter(Filter f);
+Filter defaultFilter();
+
+struct Texture {
+  SDL_Texture* tex = nullptr;
+  int w = 0, h = 0;
+  std::string key;  // cache key (path and filter) or a made-up name
+  Filter filter = Filter::Linear;
+  std::uint64_t serial = 0;  // unique per texture (effect cache key)
+  ~Texture();
+};
+using TextureRef = std::shared_ptr<Texture>;
+
+// Loads a picture from a folder (files.h Dir as int; 0 = resources) through
+// the cache. Nothing when the file is missing or not a picture.
+TextureRef loadTexture(const std::string& path, int dir = 0);
+TextureRef loadTexture(const std::string& path, int dir, Filter f);
+// Makes a texture from a surface (the surface is not taken over).
+TextureRef textureFromSurface(SDL_Surface* s, Filter f = Filter::Linear, const std::string& key = {});
+// A copy of the texture's pixels as an RGBA32 surface (caller frees), read
+// back from the file it was loaded from or from the renderer.
+SDL_Surface* textureSurface(const TextureRef& t);
+// Drops cache entries that no image uses any more.
+void trimTextureCache();
+void clearTextureCache();
+std::size_t textureCacheSize();
+// Bytes of texture memory held by live textures (w * h * 4 each).
+std::size_t textureMemory();
+
+}  // namespace vm::platform

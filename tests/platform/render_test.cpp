@@ -1,0 +1,316 @@
+// Drawing: probe pixels of shapes, pictures (tint, mirror, turn, filtering),
+// fill effects, blend modes, masks, texts, and capture to PNG.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/app.h"
+#include "platform/effects.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "platform/texture.h"
+#include "support/testdirs.h"
+#include "support/testkit.h"
+
+using namespace vm::platform;
+
+namespace {
+
+// A 4x2 picture in the documents folder: left half red, right half blue,
+// the bottom-right pixel transparent.
+std::string makePicture(const std::string& name) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
+  auto* p = static_cast<Uint8*>(s->pixels);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      Uint8* q = p + y * s->pitch + x * 4;
+      bool left = x < 2;
+      q[0] = left ? 255 : 0;
+      q[1] = 0;
+      q[2] = left ? 0 : 255;
+      q[3] = (x == 3 && y == 1) ? 0 : 255;
+    }
+  std::string path = resolvePath(name, Documents);
+  makeDir("", Documents);
+  IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  return name;
+}
+
+bool near(Pixel p, int r, int g, int b, int tol = 3) {
+  return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
+}
+
+::testing::AssertionResult isColour(Pixel p, int r, int g, int b, int tol = 3) {
+  if (near(p, r, g, b, tol)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel is " << int(p.r) << "," << int(p.g) << "," << int(p.b)
+                                       << " not " << r << "," << g << "," << b;
+}
+
+TEST(Render, RectanglesFillStrokeAlphaAndOrder) {
+  vmtest::Kit kit;
+  auto a = newRect(kit.stage(), 100, 100, 100, 100);
+  a->setFillColor(1, 0, 0);
+  auto b = newRect(kit.stage(), 150, 100, 100, 100);
+  b->setFillColor(0, 0, 1, 0.5f);
+  auto s = newRect(kit.stage(), 400, 100, 100, 100);
+  s->setFillColor(0, 1, 0);
+  s->strokeWidth = 10;
+  s->setStrokeColor(1, 1, 1);
+  auto hidden = newRect(kit.stage(), 600, 100, 50, 50);
+  hidden->isVisible = false;
+  kit.frame();
+  EXPECT_TRUE(isColour(kit.pixel(60, 100), 255, 0, 0));
+  EXPECT_TRUE(isColour(kit.pixel(130, 100), 128, 0, 128, 4));  // blue at half over red
+  EXPECT_TRUE(isColour(kit.pixel(180, 100), 0, 0, 128, 4));    // over the black backdrop
+  EXPECT_TRUE(isColour(kit.pixel(400, 100), 0, 255, 0));
+  EXPECT_TRUE(isColour(kit.pixel(400, 52), 255, 255, 255));  // on the stroke
+  EXPECT_TRUE(isColour(kit.pixel(400, 46), 255, 255, 255));  // the stroke lies across the edge
+  EXPECT_TRUE(isColour(kit.pixel(600, 100), 0, 0, 0));
+}
+
+TEST(Render, RoundedRectLinePolygonAndTurnedRect) {
+  vmtest::Kit kit;
+  auto rr = newRoundedRect(kit.stage(), 200, 200, 200, 100, 30);
+  rr->setFillColor(1, 1, 0);
+  auto line = newLine(kit.stage(), 500, 100, 700, 100);
+  line->strokeWidth = 6;
+  line->setStrokeColor(0, 1, 1);
+  auto poly = newPolygon(kit.stage(), 900, 200, {{-100, 100}, {100, 100}, {0, -100}});
+  poly->setFillColor(1, 0, 1);
+  auto turned = newRect(kit.stage(), 600, 500, 100, 100);
+  turned->rotation = 45;
+  turned->setFillColor(1, 1, 1);
+  kit.frame();
+  EXPECT_TRUE(isColour(kit.pixel(200, 200), 255, 255, 0));
+  EXPECT_TRUE(isColour(kit.pixel(102, 152), 0, 0, 0));  // the cut corner
+  EXPECT_TRUE(isColour(kit.pixel(130, 200), 255, 255, 0));
+  EXPECT_TRUE(isColour(kit.pixel(600, 100), 0, 255, 255));
+  EXPECT_TRUE(isColour(kit.pixel(600, 110), 0, 0, 0));
+  EXPECT_TRUE(isColour(kit.pixel(900, 250), 255, 0, 255));
+  EXPECT_TRUE(isColour(kit.pixel(830, 150), 0, 0, 0));
+  EXPECT_TRUE(isColour(kit.pixel(600, 560), 255, 255, 255));  // the diamond's lower part
+  EXPECT_TRUE(isColour(kit.pixel(645, 545), 0, 0, 0));       // the old corner is empty
+}
+
+TEST(Render, PicturesTintMirrorAndScale) {
+  vmtest::Kit kit;
+  std::string pic = makePicture("pic.png");
+  setDefaultFilter(Filter::Nearest);
+  auto img = newImage(kit.stage(), pic, Documents);
+  ASSERT_TRUE(img);
+  EXPECT_DOUBLE_EQ(img->width(), 4);
+  EXPECT_DOUBLE_EQ(img->height(), 2);
+  img->x = 200;
+  img->y = 200;
+  img->setScale(50);  // 200 x 100 on screen, from 100..300
+  auto mir = newImage(kit.stage(), pic, Documents);
+  mir->x = 600;
+  mir->y = 200;
+  mir->xScale = -50;
+  mir->yScale = 50;
+  auto tinted = newImage(kit.stage(), pic, Documents);
+  tinted->x = 1000;
+  tinted->y = 200;
+  tinted->setScale(50);
+  tinted->setFillColor(0.5f, 1, 1);
+  EXPECT_FALSE(newImage(kit.stage(), "missing.png", Documents));
+  kit.frame();
+  EXPECT_TRUE(isColour(kit.pixel(120, 170), 255, 0, 0));
+  EXPECT_TRUE(isColour(kit.pixel(280, 170), 0, 0, 255));
+  EXPECT_TRUE(isColour(kit.pixel(280, 230), 0, 0, 0));  // the transparent pixel
+  EXPECT_TRUE(isColour(kit.pixel(520, 170), 0, 0, 255));  // mirrored: blue on the left
+  EXPECT_TRUE(isColour(kit.pixel(680, 170), 255, 0, 0));
+  EXPECT_TRUE(isColour(kit.pixel(520, 230), 0, 0, 0));
+  EXPECT_TRUE(isColour(kit.pixel(920, 170), 128, 0, 0, 4));
+  // Same file, two filters: two textures.
+  setDefaultFilter(Filter::Linear);
+  auto lin = newImage(kit.stage(), pic, Documents);
+  EXPECT_NE(lin->texture, img->texture);
+  EXPECT_EQ(lin->texture->filter, Filter::Linear);
+  EXPECT_EQ(img->texture->filter, Filter::Nearest);
+}
+
+TEST(Render, FillEffectsOnPicturesAndShapes) {
+  vmtest::Kit kit;
+  std::string pic = makePicture("fx.png");
+  registerComposite("multi", {{"hue", "hue"}, {"saturate", "saturate"}, {"brightness", "brightness"}});
+  struct Case {
+    std::string kind;
+    std::vector<std::pair<std::string, double>> params;
+    int r, g, b;  // expected at the red half
+  };
+  // Red (1, 0, 0): gray is its luminance 0.2126 -> 54.
+  const Case cases[] = {
+      {"", {}, 255, 0, 0},
+      {"brightness", {{"intensity", 0.4}}, 255, 102, 102},
+      {"brightness", {{"intensity", -0.5}}, 128, 0, 0},
+      {"grayscale", {}, 54, 54, 54},
+      {"saturate", {{"intensity", 0}}, 54, 54, 54},
+      {"hue", {{"angle", 0}}, 255, 0, 0},
+      {"multi", {{"brightness.intensity", 0.2}}, 255, 51, 51},
+      {"multi", {{"saturate.intensity", 0}, {"brightness.intensity", 0.1}}, 80, 80, 80},
+  };
+  int i = 0;
+  std::vector<ImageRef> imgs;
+  for (const auto& c : cases) {
+    auto img = newImage(kit.stage(), pic, Documents);
+    img->x = 100 + 150 * i++;
+    img->y = 100;
+    img->setScale(25);
+    if (!c.kind.empty()) img->setFillEffect(c.kind);
+    for (auto& [k, v] : c.params) img->setEffectParam(k, v);
+    imgs.push_back(img);
+  }
+  kit.frame();
+  for (std::size_t k = 0; k < imgs.size(); ++k)
+    EXPECT_TRUE(isColour(kit.pixel(static_cast<int>(imgs[k]->x) - 30, 100), cases[k].r, cases[k].g, cases[k].b, 4))
+        << cases[k].kind << " #" << k;
+  // Hue 180 turns red away from red; brightness animates without baking.
+  auto h = newImage(kit.stage(), pic, Documents);
+  h->x = 100;
+  h->y = 400;
+  h->setScale(25);
+  h->setFillEffect("hue");
+  h->setEffectParam("angle", 180);
+  kit.frame();
+  Pixel p = kit.pixel(70, 400);
+  EXPECT_LT(p.r, 100);
+  EXPECT_GT(p.g + p.b, 100);
+  std::size_t baked = effectCacheSize();
+  auto& img = imgs[1];
+  for (double v : {0.1, 0.2, 0.3}) {
+    img->setEffectParam("intensity", v);
+    kit.frame();
+  }
+  EXPECT_EQ(effectCacheSize(), baked);
+  // Shapes take the same arithmetic on their colour.
+  auto r = newRect(kit.stage(), 600, 500, 50, 50);
+  r->setFillColor(1, 0, 0);
+  r->setFillEffect("grayscale");
+  kit.frame();
+  EXPECT_TRUE(isColour(kit.pixel(600, 500), 54, 54, 54, 2));
+}
+
+TEST(Render, AdditiveBlendAndMasks) {
+  vmtest::Kit kit;
+  auto base = newRect(kit.stage(), 100, 100, 100, 100);
+  base->setFillColor(0.5f, 0, 0);
+  auto add = newRect(kit.stage(), 100, 100, 100, 100);
+  add->setFillColor(0.25f, 0.5f, 0);
+  add->blendMode = BlendMode::Add;
+  // Rectangular mask: only -20..20 of the group shows.
+  auto g = newGroup(kit.stage());
+  g->x = 400;
+  g->y = 100;
+  newRect(g, 0, 0, 200, 200)->setFillColor(0, 1, 0);
+  g->setMaskRect(-20, -20, 20, 20);
+  // Image mask: the left half of the picture is red (bright enough to keep
+  // a part), the right half blue (dark: keeps little); transparent corner
+  // hides. Scaled up to 200 x 100.
+  std::string pic = makePicture("mask.png");
+  auto m = newGroup(kit.stage());
+  m->x = 800;
+  m->y = 100;
+  newRect(m, 0, 0, 400, 400)->setFillColor(1, 1, 1);
+  ASSERT_TRUE(m->setMaskImage(pic, Documents));
+  m->maskScaleX = m->maskScaleY = 50;
+  kit.frame();
+  EXPECT_TRUE(isColour(kit.pixel(100, 100), 191, 128, 0, 3));
+  EXPECT_TRUE(isColour(kit.pixel(400, 100), 0, 255, 0));
+  EXPECT_TRUE(isColour(kit.pixel(430, 100), 0, 0, 0));
+  EXPECT_TRUE(isColour(kit.pixel(400, 130), 0, 0, 0));
+  int redKeep = static_cast<int>(0.299 * 255 + 0.5);   // luminance of red
+  int blueKeep = static_cast<int>(0.114 * 255 + 0.5);  // of blue
+  EXPECT_TRUE(isColour(kit.pixel(720, 80), redKeep, redKeep, redKeep, 3));
+  EXPECT_TRUE(isColour(kit.pixel(880, 80), blueKeep, blueKeep, blueKeep, 3));
+  EXPECT_TRUE(isColour(kit.pixel(880, 130), 0, 0, 0));  // transparent mask pixel
+  EXPECT_TRUE(isColour(kit.pixel(800, 170), 0, 0, 0));  // outside the mask
+}
+
+TEST(Render, TextDrawsAndIsRenderedOnlyWhenItChanges) {
+  vmtest::Kit kit;
+  auto t = newText(kit.stage(), "Vellmoor unique 1", 640, 360, "main", 40);
+  t->setFillColor(1, 1, 0);
+  kit.frame();
+  EXPECT_GT(t->width(), 100);
+  EXPECT_GT(t->height(), 30);
+  EXPECT_EQ(t->renders(), 1);
+  int yellow = 0;
+  for (int x = static_cast<int>(640 - t->width() / 2); x < 640 + t->width() / 2; ++x) {
+    Pixel p = kit.pixel(x, 360);
+    if (p.r > 200 && p.g > 200 && p.b < 60) ++yellow;
+  }
+  EXPECT_GT(yellow, 5);
+  t->setFillColor(0, 1, 0);  // colour: no new rendering
+  t->x = 100;
+  kit.frames(3);
+  EXPECT_EQ(t->renders(), 1);
+  double w1 = t->width();
+  t->setText("Vellmoor unique 1 and more");
+  kit.frame();
+  EXPECT_EQ(t->renders(), 2);
+  EXPECT_GT(t->width(), w1);
+  t->setSize(20);
+  EXPECT_LT(t->height(), 40);
+  EXPECT_EQ(t->renders(), 3);
+  // Cyrillic and CJK measure as real glyphs, and a line break adds a line.
+  auto ru = newText(kit.stage(), "Привет", 0, 0, "main", 20);
+  auto zh = newText(kit.stage(), "你好世界", 0, 0, "main", 20);
+  auto two = newText(kit.stage(), "one\ntwo", 0, 0, "main", 20);
+  auto one = newText(kit.stage(), "one", 0, 0, "main", 20);
+  EXPECT_GT(ru->width(), 40);
+  EXPECT_GT(zh->width(), 60);
+  EXPECT_GT(two->height(), one->height() * 1.6);
+  // A wrap width breaks long lines.
+  auto wrapped = newText(kit.stage(), "many words that do not fit in a narrow column", 0, 0, "main", 20, 120);
+  EXPECT_LE(wrapped->width(), 121);
+  EXPECT_GT(wrapped->height(), one->height() * 2.5);
+}
+
+TEST(Capture, ObjectAtNaturalSizeAndWholeStage) {
+  vmtest::Kit kit;
+  auto g = newGroup(kit.stage());
+  g->x = 300;
+  g->y = 300;
+  g->setScale(3);  // ignored by the capture: natural size
+  g->rotation = 30;
+  auto a = newRect(g, 0, 0, 40, 20);
+  a->setFillColor(1, 0, 0);
+  auto b = newRect(g, 30, 0, 20, 20);
+  b->setFillColor(0, 0, 1, 0.5f);
+  std::string dir = vmtest::freshDir("capture");
+  std::string file = dir + "/obj.png";
+  ASSERT_TRUE(captureObject(g, file));
+  SDL_Surface* s = IMG_Load(file.c_str());
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->w, 60);  // from -20 to 40
+  EXPECT_EQ(s->h, 20);
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  auto px = [&](int x, int y) {
+    Uint8* q = static_cast<Uint8*>(c->pixels) + y * c->pitch + x * 4;
+    return Pixel{q[0], q[1], q[2], q[3]};
+  };
+  EXPECT_TRUE(isColour(px(5, 10), 255, 0, 0));
+  EXPECT_EQ(px(5, 10).a, 255);
+  EXPECT_TRUE(isColour(px(55, 10), 0, 0, 255));  // half-transparent blue keeps its colour
+  EXPECT_NEAR(px(55, 10).a, 128, 2);
+  SDL_FreeSurface(c);
+  SDL_FreeSurface(s);
+  // The whole stage.
+  kit.frame();
+  std::string shot = dir + "/stage.png";
+  ASSERT_TRUE(kit.screenshot(shot));
+  SDL_Surface* st = IMG_Load(shot.c_str());
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->w, 1280);
+  EXPECT_EQ(st->h, 720);
+  SDL_FreeSurface(st);
+  EXPECT_FALSE(captureObject(newGroup(kit.stage()), dir + "/empty.png"));
+}
+
+}  // namespace
