@@ -16,6 +16,7 @@
 #include <numbers>
 
 #include "log.h"
+#include "platform/files.h"
 #include "rng.h"
 #include "tavikLang.h"
 #include "value_json.h"
@@ -49,7 +50,11 @@ std::string documentsDir() {
   return (fs::path(d) / ".local" / "share" / "vellmoor").string();
 }
 
-void setDocumentsDir(std::string dir) { documentsOverride() = std::move(dir); }
+void setDocumentsDir(std::string dir) {
+  // The platform layer (pictures, captures) reads the same folder.
+  platform::setDirPath(platform::Documents, dir);
+  documentsOverride() = std::move(dir);
+}
 
 std::string resourceDir() {
   std::string d = envOr("VELLMOOR_RESOURCES");

@@ -19,6 +19,7 @@
 #include "platform/effects.h"
 #include "platform/errors.h"
 #include "platform/events.h"
+#include "platform/http.h"
 #include "platform/text.h"
 #include "platform/texture.h"
 #include "platform/timer.h"
@@ -439,6 +440,9 @@ void frame() {
   ++s.frames;
   timer::update(now);
   tween::update(now);
+  // Network answers come back on this thread, between frames' input and
+  // the frame event.
+  guard("http poll", [] { vm::http::poll(); });
   {
     std::vector<HookId> ids;
     for (auto& h : s.hooks) ids.push_back(h.id);

@@ -3,8 +3,8 @@
 //
 // A frame, in order: SDL events are read and turned into touch, mouse, key,
 // text, resize and system events; the clock advances (a fixed step when
-// headless); due timers fire; tweens advance; the per-frame hooks run (the
-// HTTP client polls there); "enterFrame" is sent; sprites and emitters
+// headless); due timers fire; tweens advance; the HTTP client is polled
+// (its callbacks run then); the per-frame hooks run; "enterFrame" is sent; sprites and emitters
 // advance; the stage is drawn and shown.
 //
 // Headless (Config::headless, the --headless option and every test): SDL's
@@ -56,7 +56,7 @@ void quit();
 bool quitRequested();
 std::uint64_t frameCount();
 
-// Per-frame hooks, run before "enterFrame" (the HTTP client polls here).
+// Per-frame hooks, run before "enterFrame".
 using HookId = std::uint64_t;
 HookId addFrameHook(std::function<void()> fn);
 bool removeFrameHook(HookId id);

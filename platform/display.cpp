@@ -343,7 +343,7 @@ void Group::clearMask() {
   maskTex_.reset();
 }
 
-bool Group::setMaskImage(const std::string& path, int dir) {
+bool Group::setMaskImage(const std::string& path, Dir dir) {
   auto t = loadTexture(path, dir);
   if (!t) return false;
   maskTex_ = t;
@@ -560,11 +560,11 @@ ImageRef newImageFromTexture(const GroupRef& parent, const TextureRef& tex) {
   return img;
 }
 
-ImageRef newImage(const GroupRef& parent, const std::string& path, int dir) {
+ImageRef newImage(const GroupRef& parent, const std::string& path, Dir dir) {
   return newImageFromTexture(parent, loadTexture(path, dir));
 }
 
-ImageRef newImageRect(const GroupRef& parent, const std::string& path, double w, double h, int dir) {
+ImageRef newImageRect(const GroupRef& parent, const std::string& path, double w, double h, Dir dir) {
   auto img = newImage(parent, path, dir);
   if (img) {
     img->setWidth(w);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/events.h"
+#include "platform/files.h"
 
 struct SDL_Renderer;
 
@@ -209,7 +210,7 @@ class Group : public DisplayObject {
   Bounds maskRect() const { return mask_; }
   // Image mask: the mask picture's brightness times its opacity keeps
   // what lies under it; centred on the group's origin, scaled by maskScale.
-  bool setMaskImage(const std::string& path, int dir = 0);
+  bool setMaskImage(const std::string& path, Dir dir = Resource);
   TextureRef maskImage() const { return maskTex_; }
   double maskX = 0, maskY = 0, maskScaleX = 1, maskScaleY = 1;
 
@@ -276,10 +277,10 @@ class Shape : public DisplayObject {
 // one is given) and returns the handle.
 GroupRef stage();
 GroupRef newGroup(const GroupRef& parent);
-// An image file from a folder (files.h Dir; 0 = resources). Nothing when the
+// An image file from a folder (the resources unless told). Nothing when the
 // file is missing or unreadable. Texture filtering follows setDefaultFilter.
-ImageRef newImage(const GroupRef& parent, const std::string& path, int dir = 0);
-ImageRef newImageRect(const GroupRef& parent, const std::string& path, double w, double h, int dir = 0);
+ImageRef newImage(const GroupRef& parent, const std::string& path, Dir dir = Resource);
+ImageRef newImageRect(const GroupRef& parent, const std::string& path, double w, double h, Dir dir = Resource);
 ImageRef newImageFromTexture(const GroupRef& parent, const TextureRef& tex);
 RectRef newRect(const GroupRef& parent, double x, double y, double w, double h);
 RectRef newRoundedRect(const GroupRef& parent, double x, double y, double w, double h, double radius);

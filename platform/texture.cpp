@@ -53,15 +53,15 @@ TextureRef textureFromSurface(SDL_Surface* s, Filter f, const std::string& key) 
   return tr;
 }
 
-TextureRef loadTexture(const std::string& path, int dir) { return loadTexture(path, dir, g_filter); }
+TextureRef loadTexture(const std::string& path, Dir dir) { return loadTexture(path, dir, g_filter); }
 
-TextureRef loadTexture(const std::string& path, int dir, Filter f) {
-  std::string key = std::to_string(dir) + (f == Filter::Nearest ? "n:" : "l:") + path;
+TextureRef loadTexture(const std::string& path, Dir dir, Filter f) {
+  std::string key = std::to_string(static_cast<int>(dir)) + (f == Filter::Nearest ? "n:" : "l:") + path;
   auto& c = cache();
   auto it = c.find(key);
   if (it != c.end()) return it->second;
   if (!renderer()) return nullptr;
-  std::string full = resolvePath(path, static_cast<Dir>(dir));
+  std::string full = resolvePath(path, dir);
   if (full.empty()) return nullptr;
   SDL_Surface* s = IMG_Load(full.c_str());
   if (!s) return nullptr;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/files.h"
+
 struct SDL_Texture;
 struct SDL_Surface;
 
@@ -27,10 +29,10 @@ struct Texture {
 };
 using TextureRef = std::shared_ptr<Texture>;
 
-// Loads a picture from a folder (files.h Dir as int; 0 = resources) through
+// Loads a picture from a folder (the resources unless told) through
 // the cache. Nothing when the file is missing or not a picture.
-TextureRef loadTexture(const std::string& path, int dir = 0);
-TextureRef loadTexture(const std::string& path, int dir, Filter f);
+TextureRef loadTexture(const std::string& path, Dir dir = Resource);
+TextureRef loadTexture(const std::string& path, Dir dir, Filter f);
 // Makes a texture from a surface (the surface is not taken over).
 TextureRef textureFromSurface(SDL_Surface* s, Filter f = Filter::Linear, const std::string& key = {});
 // A copy of the texture's pixels as an RGBA32 surface (caller frees), read
