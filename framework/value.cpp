@@ -322,32 +322,27 @@ TableRef Table::shallowCopy() const {
   return t;
 }
 
-namespace {
-using CopyMap = std::unordered_map<const Table*, TableRef>;
-
-Value deepValue(const Value& v, CopyMap& seen);
-
-TableRef deepTable(const Table& src, CopyMap& seen) {
-  auto it = seen.find(&src);
-  if (it != seen.end()) return it->second;
-  TableRef t = Table::make();
-  seen.emplace(&src, t);
-  t->readAsArray = src.readAsArray;
-  for (const auto& f : src.fields()) t->set(f.first, deepValue(f.second, seen));
-  t->items().reserve(src.size());
-  for (const auto& x : src.items()) t->items().push_back(deepValue(x, seen));
-  return t;
-}
-
-Value deepValue(const Value& v, CopyMap& seen) {
-  if (Table* t = v.tablePtr()) return Value(deepTable(*t, seen));
-  return v;
-}
-}  // namespace
-
 TableRef Table::deepCopy() const {
-  CopyMap seen;
-  return deepTable(*this, seen);
+  // Each table is copied whole (fields, positions) and then its nested
+  // tables are replaced by their copies; a table reached twice is copied
+  // once, so shared structure and cycles survive.
+  std::unordered_map<const Table*, TableRef> seen;
+  auto copy = [&seen](auto& self, const Table& src) -> TableRef {
+    auto it = seen.find(&src);
+    if (it != seen.end()) return it->second;
+    TableRef t = make();
+    seen.emplace(&src, t);
+    t->readAsArray = src.readAsArray;
+    t->fields_ = src.fields_;
+    t->list_ = src.list_;
+    for (auto& f : t->fields_)
+      if (Table* nested = f.second.tablePtr()) f.second = Value(self(self, *nested));
+    for (auto& x : t->list_)
+      if (Table* nested = x.tablePtr()) x = Value(self(self, *nested));
+    t->rebuildIndex();
+    return t;
+  };
+  return copy(copy, *this);
 }
 
 }  // namespace vm

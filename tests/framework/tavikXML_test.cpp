@@ -38,6 +38,8 @@ TEST(XmlReader, TreeValuesAndTopLevelRules) {
   // The two text pieces keep their inner blanks but not the blank lines.
   EXPECT_EQ(root->str("value"), "\n  Hello \n  world \n");
   EXPECT_EQ(childNames(root), "b;c;d;");
+  // Blank pieces between children are dropped; others keep their blanks.
+  EXPECT_EQ(xml().ParseXmlText("<a>one<b/>\n\n  <c/>two\n</a>")->str("value"), "onetwo\n");
   // Self-closing and open/close give the same record.
   TableRef pair = xml().ParseXmlText("<r><a x='1'/><a x='1'></a></r>");
   EXPECT_EQ(dumpJson(pair->tbl("child")->at(1)), dumpJson(pair->tbl("child")->at(2)));

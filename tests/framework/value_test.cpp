@@ -68,6 +68,20 @@ TEST(Value, DeepCopyKeepsSharingAndCycles) {
   EXPECT_EQ(copy->tbl("self"), copy);
   root->set("self", Value());  // break the cycle so both are freed
   copy->set("self", Value());
+
+  // A record with many fields keeps its lookups right in the copy.
+  TableRef big = Table::make();
+  for (int i = 0; i < 40; ++i) big->set("f" + std::to_string(i), i);
+  big->set("nested", shared);
+  TableRef bigCopy = big->deepCopy();
+  EXPECT_EQ(bigCopy->num("f39"), 39);
+  bigCopy->set("f40", 40);
+  bigCopy->remove("f0");
+  EXPECT_EQ(bigCopy->num("f40"), 40);
+  EXPECT_EQ(bigCopy->num("f20"), 20);
+  EXPECT_FALSE(big->has("f40"));
+  EXPECT_EQ(big->num("f0"), 0);
+  EXPECT_NE(bigCopy->tbl("nested"), shared);
 }
 
 TEST(Value, ListPart) {
