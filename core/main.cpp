@@ -6,11 +6,13 @@
 #include "core/records.h"
 #include "framework/buildflags.h"
 #include "framework/globals.h"
+#include "framework/tavikAchievements.h"
 #include "framework/log.h"
 #include "framework/rng.h"
 #include "framework/tavikHelper.h"
 #include "framework/tavikLang.h"
 #include "framework/tavikXML.h"
+#include "platform/app.h"
 
 namespace vm {
 
@@ -54,6 +56,17 @@ void startUp(const StartOptions& options) {
   setupLanguages(preferredLanguage());
 
   setRecordDefaults();
+  // The records reach the window and the achievements through these.
+  RecordHooks& hooks = recordHooks();
+  if (!hooks.setFullscreen) hooks.setFullscreen = [](bool on) { platform::setFullscreen(on); };
+  if (!hooks.getAchievements)
+    hooks.getAchievements = []() -> TableRef {
+      return itemAchievement() ? itemAchievement()->getAchievments() : nullptr;
+    };
+  if (!hooks.setAchievements)
+    hooks.setAchievements = [](const TableRef& list) {
+      if (itemAchievement() && list) itemAchievement()->setAchievments(list);
+    };
   startupSteps().reset();
   log("start-up: documents in " + documentsDir() + ", language " + language().current_id());
 }
