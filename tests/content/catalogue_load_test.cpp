@@ -227,3 +227,34 @@ TEST(CatalogueLoad, TheGamesOwnCatalogueLoadsClean) {
   for (std::string_view tag : vm::generalConditionTags()) EXPECT_TRUE(c.findCondition(tag)) << tag;
   for (std::string_view tag : vm::engineBoundConditionTags()) EXPECT_TRUE(c.findCondition(tag)) << tag;
 }
+
+TEST(CatalogueLoad, ThePatchTablesLandOnTheAuthoredCards) {
+  Catalogue c = vm::loadCatalogue({.dir = "", .report = false});
+  if (!c.findCard("Boomerang") && !c.findCard("Shiv")) GTEST_SKIP() << "the red and colourless sets are not authored yet";
+  // Every card a present guard names is patched (the load reports none missing).
+  for (const auto& i : c.issues) EXPECT_NE(i.key, "upgradePatches") << i.text();
+  struct Case {
+    const char* guard;
+    const char* tag;
+    const char* key;
+    double after;  // the key's value after one upgrade
+  };
+  const Case cases[] = {
+      {"Boomerang", "Boomerang", "times", 4},
+      {"Boomerang", "Heedless Charge", "dmg", 18},     // 14 damage, needs a hand of attacks
+      {"Boomerang", "Unbreached Wall", "energy", 2},   // barricade, cost 3
+      {"Boomerang", "Fiend Within", "demon", 3},
+      {"Shiv", "Cheap Shot", "dmg", 8},
+      {"Shiv", "Unnerve", "strNext", 15},
+  };
+  for (const Case& k : cases) {
+    if (!c.findCard(k.guard)) continue;
+    SCOPED_TRACE(k.tag);
+    vm::TableRef card = c.cardFromTag(k.tag);
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(vm::canUpgrade(*card));
+    ASSERT_TRUE(vm::upgradeCard(*card));
+    EXPECT_EQ(card->num(k.key), k.after);
+    EXPECT_FALSE(c.findCard(k.tag)->has("lvl"));  // the catalogue record is untouched
+  }
+}

@@ -1,0 +1,318 @@
+#include "effects.h"
+
+#include "card_obj.h"
+#include "catalogue.h"
+
+namespace vm {
+
+const std::vector<TriggerField>& triggerFields() {
+  using M = EffectMode;
+  static const std::vector<TriggerField> f = {
+      {"once", M::PlayedOnce},   {"after", M::PlayedOnce},  {"nextTurn", M::Played},   {"onDraw", M::PileAction},
+      {"onDiscard", M::Played},  {"onExhaust", M::Played},  {"onTurn", M::Played},     {"onEvent", M::Played},
+      {"ifDraw", M::Played},     {"rnd", M::Played},        {"rndCards", M::Played},   {"choose", M::Played},
+      {"ifEnemy", M::Applied},   {"ifSelf", M::Applied},    {"hand", M::Applied},      {"onUse", M::PileAction},
+      {"onPet", M::Played},      {"onConditions", M::Played}, {"onKill", M::Changes},  {"onRetain", M::Changes},
+      {"onUpgrade", M::Changes},
+  };
+  return f;
+}
+
+const TriggerField* findTriggerField(std::string_view field) {
+  for (const auto& t : triggerFields())
+    if (t.field == field) return &t;
+  return nullptr;
+}
+
+// ---- filter ---------------------------------------------------------------------
+
+bool Filter::passes(const Table& card) const {
+  if (all) return true;
+  return (card.get(Key(key)) == value) == want;
+}
+
+Filter readFilter(const Value& v) {
+  Filter f;
+  const Table* t = v.tablePtr();
+  if (!t || t->size() < 3 || !t->at(1).isString() || !t->at(3).isBool()) return f;
+  f.key = t->at(1).asString();
+  f.value = t->at(2);
+  f.want = t->at(3).asBool();
+  // ["ctype", "all", false] passes every card, as does the value "all" with false.
+  f.all = f.value.isString() && f.value.asString() == "all" && !f.want;
+  return f;
+}
+
+// ---- useObj -----------------------------------------------------------------------
+
+bool UseObj::isPileAction() const { return action != "plus" && action != "minus" && action != "play"; }
+
+UseObj readUseObj(const Table& u) {
+  UseObj o;
+  o.action = u.str(VM_KEY("action"));
+  o.target = u.str(VM_KEY("target"));
+  o.filter = readFilter(u.get(VM_KEY("filter")));
+  const Value amount = u.get(VM_KEY("amount"));
+  if (amount.isNumber()) {
+    o.amount.n = amount.asInt(1);
+  } else if (amount.isString() && amount.asString() == "rnd") {
+    o.amount.kind = Amount::Kind::Random;
+  } else if (amount.isString() && amount.asString() == "all") {
+    o.amount.kind = Amount::Kind::All;
+  }
+  o.force = u.boolean(VM_KEY("force"), true);
+  if (const Value* l = u.find(VM_KEY("limit")); l && l->isNumber()) o.limit = l->asInt();
+  o.to = u.str(VM_KEY("to"));
+  o.val = u.get(VM_KEY("val"));
+  o.min = u.num(VM_KEY("min"), 0);
+  o.permanent = u.flag(VM_KEY("permanent"));
+  o.copies = u.integer(VM_KEY("copies"), 1);
+  o.nextTurn = u.flag(VM_KEY("nextTurn"));
+  o.changePick = u.tbl(VM_KEY("changePick"));
+  o.addPick = u.tbl(VM_KEY("addPick"));
+  o.tempRetain = u.flag(VM_KEY("tempRetain"));
+  const Value play = u.get(VM_KEY("play"));
+  if (play.isNumber()) o.playTimes = play.asInt();
+  if (play.isTable()) o.playRecord = play.asTable();
+  o.onCount = u.tbl(VM_KEY("onCount"));
+  o.onNegativeCard = u.tbl(VM_KEY("onNegativeCard"));
+  o.refund = u.flag(VM_KEY("refund"));
+  return o;
+}
+
+// ---- hand_obj ------------------------------------------------------------------------
+
+bool HandObj::selects(const Table& card) const {
+  bool match;
+  if (byTag) {
+    match = card.str(VM_KEY("tag")) == tag;
+  } else {
+    match = !allTypes && cardType(card) == ctype;
+  }
+  return match == value;
+}
+
+HandObj readHandObj(const Table& h) {
+  HandObj o;
+  o.action = h.str(VM_KEY("action"));
+  if (const Value* t = h.find(VM_KEY("tag")); t && t->isString()) {
+    o.byTag = true;
+    o.tag = t->asString();
+  }
+  const Value c = h.get(VM_KEY("ctype"));
+  o.allTypes = c.isString() && c.asString() == "all";
+  o.ctype = static_cast<int>(c.asInt(0));
+  o.value = h.boolean(VM_KEY("value"), true);
+  o.onCount = h.tbl(VM_KEY("onCount"));
+  return o;
+}
+
+// ---- if-records -------------------------------------------------------------------------
+
+namespace {
+// The branch as it is played: without if-tests of its own. A copy is made
+// when the branch carries them; the shared record is never changed.
+TableRef branchWithoutTests(TableRef r) {
+  if (!r || (!r->has(VM_KEY("ifEnemy")) && !r->has(VM_KEY("ifSelf")))) return r;
+  TableRef c = r->shallowCopy();
+  c->remove(VM_KEY("ifEnemy"));
+  c->remove(VM_KEY("ifSelf"));
+  return c;
+}
+}  // namespace
+
+IfStatement readIfStatement(const Table& r) {
+  using T = IfStatement::Test;
+  IfStatement s;
+  if (const Value* c = r.find(VM_KEY("condition")); c && c->isString()) {
+    s.stat = c->asString();
+    s.test = T::Condition;
+    if (const Value* m = r.find(VM_KEY("more")); m && m->isNumber()) {
+      s.test = T::ConditionMore;
+      s.number = m->asNumber();
+    } else if (const Value* v = r.find(VM_KEY("val"))) {
+      s.test = T::ConditionVal;
+      s.val = *v;
+    }
+  }
+  if (const Value* c = r.find(VM_KEY("czero")); c && c->isString()) {
+    s.test = T::Czero;
+    s.stat = c->asString();
+  }
+  if (const Value* c = r.find(VM_KEY("intend")); c && c->isString()) {
+    s.test = T::Intend;
+    s.stat = c->asString();
+  }
+  struct NumTest {
+    const char* key;
+    T test;
+  };
+  for (NumTest n : {NumTest{"hpLess", T::HpLess}, NumTest{"hpLessEx", T::HpLessEx}, NumTest{"hpMore", T::HpMore}}) {
+    if (const Value* v = r.find(Key(n.key)); v && v->isNumber()) {
+      s.test = n.test;
+      s.number = v->asNumber();
+    }
+  }
+  s.play = branchWithoutTests(r.tbl(VM_KEY("play")));
+  s.otherwise = branchWithoutTests(r.tbl(VM_KEY("otherwise")));
+  return s;
+}
+
+bool ifHolds(const IfStatement& s, const IfSubject& unit) {
+  using T = IfStatement::Test;
+  auto stat = [&](const std::string& name) { return unit.stat ? unit.stat(name) : Value(); };
+  auto num = [&](const Value& v) { return v.isNumber() ? v.asNumber() : (v.isBool() ? (v.asBool() ? 1.0 : 0.0) : 0.0); };
+  switch (s.test) {
+    case T::None: return false;
+    case T::Condition: return num(stat(s.stat)) != 0;
+    case T::ConditionMore: return num(stat(s.stat)) > s.number;
+    case T::ConditionVal: {
+      Value v = stat(s.stat);
+      if (s.val.isNumber()) return num(v) == s.val.asNumber();
+      if (s.val.isBool()) return v.truthy() == s.val.asBool();
+      return v == s.val;
+    }
+    case T::Czero: return num(stat(s.stat)) == 0;
+    case T::Intend: return unit.hasIntent && unit.hasIntent(s.stat);
+    case T::HpLess: return unit.hp <= unit.hpmax * s.number / 100.0;
+    case T::HpLessEx: return unit.hp <= s.number;
+    case T::HpMore: return unit.hp >= unit.hpmax * s.number / 100.0;
+  }
+  return false;
+}
+
+// ---- create ------------------------------------------------------------------------------
+
+CreateObj readCreate(const Table& c) {
+  CreateObj o;
+  o.attr = c.str(VM_KEY("attr"));
+  o.val = c.get(VM_KEY("val"));
+  o.cls = c.str(VM_KEY("class"));
+  o.count = c.integer(VM_KEY("count"), 1);
+  if (const Value* p = c.find(VM_KEY("pick")); p && p->isNumber()) o.pick = p->asInt();
+  o.upgrade = c.flag(VM_KEY("upgrade"));
+  if (const Value* e = c.find(VM_KEY("energyTemp")); e && e->isNumber()) o.energyTemp = e->asNumber();
+  o.change = c.tbl(VM_KEY("change"));
+  o.changeX = c.num(VM_KEY("changeX"), 0);
+  o.target = c.str(VM_KEY("target"));
+  return o;
+}
+
+std::string createClass(const Table& create, const Table& carrying, std::string_view heroClass) {
+  std::string cls = create.str(VM_KEY("class"));
+  if (cls.empty()) cls = carrying.str(VM_KEY("class"));
+  if (cls.empty()) cls = std::string(heroClass);
+  if (create.str(VM_KEY("attr")) == "class") cls = create.get(VM_KEY("val")).asString(cls);
+  // "any" (a carrying record of class "any" without a class of the create's
+  // own) and "hero" both stand for the hero's class.
+  if (cls == "any" || cls == "hero") cls = std::string(heroClass);
+  return cls;
+}
+
+std::vector<TableRef> createCandidates(const Catalogue& cat, const Table& create, const Table& carrying,
+                                       std::string_view heroClass) {
+  std::vector<TableRef> out;
+  const std::string cls = createClass(create, carrying, heroClass);
+  const std::string attr = create.str(VM_KEY("attr"));
+  const Value val = create.get(VM_KEY("val"));
+  const bool byTag = attr == "tag";
+  for (const Value& v : cat.cards->items()) {
+    const TableRef& card = v.asTable();
+    if (!card) continue;
+    if (cls != "all" && card->str(VM_KEY("class")) != cls) continue;
+    if (!attr.empty() && attr != "class" && card->get(Key(attr)) != val) continue;
+    if (!byTag && card->num(VM_KEY("rarity"), 0) <= 0) continue;
+    out.push_back(card);
+  }
+  return out;
+}
+
+// ---- the rest ------------------------------------------------------------------------------
+
+namespace {
+std::vector<std::string> texts(const TableRef& list) {
+  std::vector<std::string> out;
+  if (!list) return out;
+  for (const Value& v : list->items())
+    if (v.isString()) out.push_back(v.asString());
+  return out;
+}
+}  // namespace
+
+AddCards readAddCards(const Table& a) {
+  AddCards o;
+  o.deck = texts(a.tbl(VM_KEY("deck")));
+  o.draw = texts(a.tbl(VM_KEY("draw")));
+  o.hand = texts(a.tbl(VM_KEY("hand")));
+  o.upgrade = a.flag(VM_KEY("upgrade"));
+  o.shuffle = a.flag(VM_KEY("shuffle"));
+  return o;
+}
+
+bool OnConditions::selects(const Table& entry) const {
+  if (attr.empty()) return false;
+  return entry.get(Key(attr)) == val;
+}
+
+OnConditions readOnConditions(const Table& r) {
+  OnConditions o;
+  o.onSelf = r.str(VM_KEY("range")) == "self";
+  o.attr = r.str(VM_KEY("attr"));
+  o.val = r.get(VM_KEY("val"));
+  o.action = r.str(VM_KEY("action"));
+  o.add = r.num(VM_KEY("add"), 0);
+  o.onCount = r.tbl(VM_KEY("onCount"));
+  o.onStack = r.tbl(VM_KEY("onStack"));
+  return o;
+}
+
+OnPet readOnPet(const Table& r) {
+  OnPet o;
+  o.onCount = r.tbl(VM_KEY("onCount"));
+  o.unique = r.flag(VM_KEY("unique"));
+  o.evoke = r.flag(VM_KEY("evoke"));
+  return o;
+}
+
+Summon readSummon(const Table& r) {
+  Summon o;
+  o.amount = r.integer(VM_KEY("amount"), 1);
+  o.list = texts(r.tbl(VM_KEY("list")));
+  o.hp = r.flag(VM_KEY("hp"));
+  o.min = r.get(VM_KEY("min"));
+  return o;
+}
+
+OnEvent readOnEvent(const Table& r) {
+  OnEvent o;
+  o.event = r.str(VM_KEY("event"));
+  o.play = r.tbl(VM_KEY("play"));
+  return o;
+}
+
+RndBranch readRnd(const Value& v) {
+  RndBranch o;
+  const Table* t = v.tablePtr();
+  if (!t || t->size() < 2 || !t->at(1).isNumber()) return o;
+  o.percent = t->at(1).asNumber();
+  o.record = t->at(2).asTable();
+  return o;
+}
+
+AttrChange readAttrChange(const Table& r) {
+  AttrChange o;
+  o.onUse = r.tbl(VM_KEY("onUse"));
+  o.permanent = r.flag(VM_KEY("permanent"));
+  if (o.onUse) return o;
+  for (const auto& [k, v] : r.fields())
+    if (v.isNumber()) o.deltas.emplace_back(k, v.asNumber());
+  return o;
+}
+
+const std::vector<std::string_view>& sharedUseObjNames() {
+  static const std::vector<std::string_view> n = {"onUseDiscardRnd",   "onUseDiscardOne",      "onUseDiscardTwo",
+                                                  "onUseDiscardThree", "onUseDiscardAllCards", "onUseRedeck"};
+  return n;
+}
+
+}  // namespace vm

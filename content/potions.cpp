@@ -1,0 +1,20 @@
+#include "potions.h"
+
+#include "framework/tavikLang.h"
+
+namespace vm {
+
+TableRef randomPotion(const Catalogue& cat, Rng& gen) {
+  const auto& items = cat.potions->items();
+  if (items.empty()) return nullptr;
+  return items[static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(items.size())) - 1)].asTable();
+}
+
+std::string randomPotionTag(const Catalogue& cat, Rng& gen) {
+  TableRef p = randomPotion(cat, gen);
+  return p ? p->str(VM_KEY("tag")) : std::string();
+}
+
+std::string potionImage(std::string_view tag) { return "image/potions/" + get_name_id(tag) + ".png"; }
+
+}  // namespace vm
