@@ -25,7 +25,7 @@ std::string languageText(int n) {
 
 vm::Language& benchLanguage() {
   static bool ready = [] {
-    setenv("VELLMOOR_RESOURCES", VM_SOURCE_DIR, 1);
+    vm::setResourceDir(VM_SOURCE_DIR);
     std::string docs = (std::filesystem::temp_directory_path() / "vellmoor-bench-docs").string();
     vm::setDocumentsDir(docs);
     vm::setupLanguages("en");

@@ -27,68 +27,29 @@ namespace vm {
 
 // ---- folders and files --------------------------------------------------
 
+// The folders themselves are the platform layer's (one place decides where
+// the player's files and the game's resources are).
 namespace {
-std::string& documentsOverride() {
-  static std::string d;
-  return d;
-}
-
-std::string envOr(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::string(v) : std::string();
+platform::Dir platformDir(Dir dir) {
+  switch (dir) {
+    case Dir::Documents: return platform::Documents;
+    case Dir::Resource: return platform::Resource;
+    case Dir::Temporary: return platform::Temporary;
+  }
+  return platform::Documents;
 }
 }  // namespace
 
-std::string documentsDir() {
-  if (!documentsOverride().empty()) return documentsOverride();
-  std::string d = envOr("VELLMOOR_DOCUMENTS");
-  if (!d.empty()) return d;
-  d = envOr("XDG_DATA_HOME");
-  if (!d.empty()) return (fs::path(d) / "vellmoor").string();
-  d = envOr("HOME");
-  if (d.empty()) d = ".";
-  return (fs::path(d) / ".local" / "share" / "vellmoor").string();
-}
-
-void setDocumentsDir(std::string dir) {
-  // The platform layer (pictures, captures) reads the same folder.
-  platform::setDirPath(platform::Documents, dir);
-  documentsOverride() = std::move(dir);
-}
-
-std::string resourceDir() {
-  std::string d = envOr("VELLMOOR_RESOURCES");
-  if (!d.empty()) return d;
-#ifdef VM_RESOURCE_DIR
-  return VM_RESOURCE_DIR;
-#else
-  return ".";
-#endif
-}
-
-std::string temporaryDir() {
-  std::error_code ec;
-  fs::path base = fs::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  return (base / ("vellmoor-" + std::to_string(::getuid()))).string();
-}
-
-static std::string dirPath(Dir dir) {
-  switch (dir) {
-    case Dir::Documents: return documentsDir();
-    case Dir::Resource: return resourceDir();
-    case Dir::Temporary: return temporaryDir();
-  }
-  return documentsDir();
-}
+std::string documentsDir() { return platform::dirPath(platform::Documents); }
+void setDocumentsDir(std::string dir) { platform::setDirPath(platform::Documents, dir); }
+std::string resourceDir() { return platform::dirPath(platform::Resource); }
+void setResourceDir(std::string dir) { platform::setDirPath(platform::Resource, dir); }
+std::string temporaryDir() { return platform::dirPath(platform::Temporary); }
 
 std::optional<std::string> pathFor(std::string_view name, Dir dir) {
-  if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
-  fs::path rel{std::string(name)};
-  if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory()) return std::nullopt;
-  for (const auto& part : rel)
-    if (part == "..") return std::nullopt;
-  return (fs::path(dirPath(dir)) / rel).string();
+  std::string p = platform::resolvePath(std::string(name), platformDir(dir));
+  if (p.empty()) return std::nullopt;
+  return p;
 }
 
 std::optional<std::string> loadFile(std::string_view name, Dir dir) {

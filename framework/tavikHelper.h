@@ -25,12 +25,14 @@ enum class Dir { Documents, Resource, Temporary };
 
 // The documents folder: set by --documents (setDocumentsDir), else
 // $VELLMOOR_DOCUMENTS, else $XDG_DATA_HOME/vellmoor, else
-// ~/.local/share/vellmoor. Created on the first save.
+// ~/.local/share/vellmoor. Created on the first save. (The same folders as
+// the platform layer's platform/files.h.)
 std::string documentsDir();
 void setDocumentsDir(std::string dir);  // empty: back to the environment
 // The game's own shipped files: $VELLMOOR_RESOURCES, else the folder the
 // game was built from.
 std::string resourceDir();
+void setResourceDir(std::string dir);  // tests; empty: back to the environment
 // A per-user folder under the system's temporary directory.
 std::string temporaryDir();
 

@@ -27,12 +27,11 @@ class LangTest : public ::testing::Test {
  protected:
   std::string res = vmtest::freshDir("res");
   std::string docs = vmtest::freshDir("docs");
-  std::string oldRes = std::getenv("VELLMOOR_RESOURCES") ? std::getenv("VELLMOOR_RESOURCES") : "";
   std::vector<std::string> lines;
   LogSink oldSink;
 
   void SetUp() override {
-    setenv("VELLMOOR_RESOURCES", res.c_str(), 1);
+    setResourceDir(res);
     setDocumentsDir(docs);
     oldSink = setLogSink([this](std::string_view l) { lines.emplace_back(l); });
     write("data/lang_en.xml",
@@ -48,7 +47,7 @@ class LangTest : public ::testing::Test {
   }
   void TearDown() override {
     setLogSink(oldSink);
-    setenv("VELLMOOR_RESOURCES", oldRes.c_str(), 1);
+    setResourceDir("");
     setDocumentsDir("");
     build() = BuildFlags();
     resetLanguage();
