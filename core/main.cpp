@@ -5,6 +5,8 @@
 
 #include "core/records.h"
 #include "framework/buildflags.h"
+#include "framework/localGameService.h"
+#include "framework/tavikBugtracker.h"
 #include "framework/globals.h"
 #include "framework/tavikAchievements.h"
 #include "framework/log.h"
@@ -67,6 +69,13 @@ void startUp(const StartOptions& options) {
     hooks.setAchievements = [](const TableRef& list) {
       if (itemAchievement() && list) itemAchievement()->setAchievments(list);
     };
+
+  // Achievements over the game service; our Linux build's is the local one.
+  if (build().optionsBuild == "linux") platform::setGameServices(std::make_shared<LocalGameService>());
+  itemAchievement() = std::make_shared<Achievements>("image/achs/", "image/achs/__noico.png", 46);
+  for (int n = 1; n <= 16; ++n) itemAchievement()->addItemGCID(n, "", "", "ACH_" + std::to_string(n));
+  itemAchievement()->startServices();
+
   startupSteps().reset();
   log("start-up: documents in " + documentsDir() + ", language " + language().current_id());
 }
@@ -76,7 +85,7 @@ void StartupSteps::reset() {
   next_ = 0;
   auto nothing = [] {};
   for (int i = 1; i <= 4; ++i) steps_.push_back({"wait", nothing});
-  steps_.push_back({"bug reports", nothing});
+  steps_.push_back({"bug reports", [] { installBugTracker(std::make_shared<BugTracker>(BugTracker::Options{})); }});
   steps_.push_back({"resize listener", nothing});
   steps_.push_back({"load settings, profile and unsent scores", [] { loadGame(); }});
   steps_.push_back({"profile migration", [] {

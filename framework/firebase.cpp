@@ -1,7 +1,9 @@
 #include "firebase.h"
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "framework/globals.h"
 #include "framework/log.h"
 #include "framework/value_json.h"
 #include "platform/http.h"
@@ -191,6 +193,22 @@ void Firebase::patch(const DbPath& ref, const Value& data, const DbQuery& query,
 }
 void Firebase::remove(const DbPath& ref, const DbQuery& query, DbCallback cb) {
   request(ref, "DELETE", "", query, std::move(cb));
+}
+
+std::shared_ptr<Firebase> database(std::string_view which) {
+  struct Made {
+    std::string url, token;
+    std::shared_ptr<Firebase> db;
+  };
+  static std::unordered_map<std::string, Made> made;
+  TableRef s = settings();
+  std::string key = "db_" + std::string(which);
+  std::string url = s ? s->str(key) : "";
+  std::string token = s ? s->str(key + "_auth") : "";
+  if (url.empty()) return nullptr;
+  Made& m = made[key];
+  if (!m.db || m.url != url || m.token != token) m = {url, token, firebase(url, token)};
+  return m.db;
 }
 
 std::shared_ptr<Firebase> firebase(std::string url, std::string authToken) {

@@ -106,6 +106,13 @@ class Firebase {
 
 std::shared_ptr<Firebase> firebase(std::string url, std::string authToken = "");
 
+// The client of one of the game's databases, made on first use from the
+// settings: "db_<which>" is the base address and "db_<which>_auth" the
+// optional access token, for which = "bugs" (bug reports), "db"
+// (leaderboards and daily runs), "forge" (shared cards and uploaded saves)
+// and "coop". Null while no address is set: that feature plays offline.
+std::shared_ptr<Firebase> database(std::string_view which);
+
 // The text with every access token that any client was given (and its
 // encoded form) replaced by "***"; for texts that leave the game (bug
 // reports) or reach the console.

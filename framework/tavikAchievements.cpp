@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "framework/buildflags.h"
+#include "framework/globals.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
 #include "framework/tavikHelper.h"
@@ -59,7 +60,10 @@ double BannerQueue::alpha(int n) const {
 // ---- achievements -------------------------------------------------------------
 
 Achievements::Achievements(std::string icos, std::string pfile, double size)
-    : icos_patch(std::move(icos)), def_ico_pfile(std::move(pfile)), b_size(size) {}
+    : icos_patch(std::move(icos)), def_ico_pfile(std::move(pfile)), b_size(size) {
+  profile = [] { return save_obj(); };
+  currentRun = [] { return login_obj(); };
+}
 
 std::optional<std::string> Achievements::serviceId(int value) const {
   auto it = ids_.find(value);

@@ -90,8 +90,8 @@ class Achievements {
   TableRef highscoresIds = Table::make();  // statistic id -> leaderboard id
 
   // What the module reads and writes of the game core: the profile
-  // (`playerName`, `google_ok`) and the current run (`cheat`, `sandbox`,
-  // `daily`). Unset: none.
+  // (`playerName`, `google_ok`; save_obj by default) and the current run
+  // (`cheat`, `sandbox`, `daily`; login_obj by default).
   std::function<TableRef()> profile;
   std::function<TableRef()> currentRun;
   std::shared_ptr<BannerDisplay> display;

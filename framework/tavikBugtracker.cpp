@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/buildflags.h"
+#include "framework/globals.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
 #include "framework/tavikHelper.h"
@@ -36,7 +37,15 @@ BugTracker::BugTracker(Options opts) {
     if (c == '.') c = '_';
   path_ = DbPath{"bugs", title_, version_};
   if (!opts.databaseUrl.empty()) db_ = firebase(opts.databaseUrl, opts.authToken);
+  heroClass = []() -> std::optional<std::string> {
+    TableRef run = login_obj();
+    std::string cls = run ? run->str("class") : "";
+    if (cls.empty()) return std::nullopt;
+    return cls;
+  };
 }
+
+std::shared_ptr<Firebase> BugTracker::db() const { return db_ ? db_ : database("bugs"); }
 
 Value BugTracker::makeReport(const std::string& text, const std::optional<std::string>& stack) const {
   auto r = Table::make();
@@ -74,11 +83,11 @@ void BugTracker::post(Value report) {
   }
   ++same->second;
   ++posted_;
-  if (!db_) {
+  std::shared_ptr<Firebase> db = this->db();
+  if (!db) {
     log("bug report not sent (no bug database set)");
     return;
   }
-  std::shared_ptr<Firebase> db = db_;
   DbPath path = path_;
   db->post(path, report, {}, [db, path](const DbResult& r) {
     if (r.isError) {
@@ -107,7 +116,8 @@ void BugTracker::onUnhandledError(const std::string& message, const std::string&
 }
 
 void BugTracker::announceVersion() {
-  if (!simulator_ || !db_) return;
+  std::shared_ptr<Firebase> db = this->db();
+  if (!simulator_ || !db) return;
   const BuildFlags& b = build();
   std::string file = "bugs_version." + b.optionsBuild;
   std::string stored;
@@ -120,14 +130,14 @@ void BugTracker::announceVersion() {
   auto quiet = [](const DbResult& r) {
     if (r.isError) log("Network error!");
   };
-  db_->put(DbPath{"games", title_, "version"}, ver, {}, quiet);
-  db_->put(DbPath{"games", title_, b.optionsBuild}, ver, {}, quiet);
+  db->put(DbPath{"games", title_, "version"}, ver, {}, quiet);
+  db->put(DbPath{"games", title_, b.optionsBuild}, ver, {}, quiet);
   saveFile(file, dumpJson(Value(Table::record({{"ver", b.optionsVersion}}))));
 }
 
 void BugTracker::sweepDuplicates(std::function<void(int, int)> done) {
-  if (!simulator_ || !db_) return;
-  std::shared_ptr<Firebase> db = db_;
+  std::shared_ptr<Firebase> db = this->db();
+  if (!simulator_ || !db) return;
   DbPath path = path_;
   db->get(path, {}, [db, path, done](const DbResult& r) {
     if (r.isError) {

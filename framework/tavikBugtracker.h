@@ -28,15 +28,19 @@ class BugTracker {
   static constexpr int kMaxSameText = 3;
 
   struct Options {
-    std::string databaseUrl;  // the bug-report database (a setting); empty: offline
-    std::string authToken;    // optional access token (a setting)
+    // The bug-report database; empty: the client of the settings
+    // (database("bugs")), looked up at each report, so the address may
+    // arrive with the settings after the tracker was made.
+    std::string databaseUrl;
+    std::string authToken;
     // The development simulator: unhandled errors are left to the platform
     // and the developer features are on. Default: $VELLMOOR_SIMULATOR=1.
     std::optional<bool> simulator;
   };
 
-  // What a report reads from the game; set by the scene switcher and the
-  // game core. An unset hook means "none".
+  // What a report reads from the game; set by the scene switcher. An unset
+  // hook means "none"; the hero class defaults to `class` of the current
+  // run (login_obj).
   struct SceneInfo {
     std::string name;  // empty: the scene has no name ("undefined")
     bool dead = false;
@@ -71,6 +75,7 @@ class BugTracker {
 
  private:
   void post(Value report);
+  std::shared_ptr<Firebase> db() const;
 
   std::shared_ptr<Firebase> db_;
   DbPath path_;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "framework/buildflags.h"
+#include "framework/globals.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
 #include "framework/tavikHelper.h"
@@ -148,6 +149,26 @@ TEST_F(BugTrackerTest, ReportsAreLimitedPerLaunch) {
   EXPECT_TRUE(vm::http::pollUntilIdle(5000));
   EXPECT_TRUE(logged("Network error!"));  // without network the reports are lost, nothing more
   EXPECT_TRUE(logged("limit of this launch"));
+}
+
+TEST_F(BugTrackerTest, TheDatabaseAddressIsASettingReadAtEachReport) {
+  auto saved = vm::settings();
+  vm::settings() = vm::Table::make();
+  auto t = std::make_shared<BugTracker>(BugTracker::Options{});  // made before the settings load
+  vm::installBugTracker(t);
+  vm::reportBug("before the settings", "");
+  EXPECT_TRUE(logged("no bug database set"));
+  vm::settings()->set("db_bugs", server().base());
+  vm::login_obj() = vm::Table::record({{"class", "red"}});
+  vm::reportBug("after the settings", "");
+  EXPECT_TRUE(vm::http::pollUntilIdle(5000));
+  Value all = read(DbPath{"bugs", "vellmoor", "1_000"});
+  ASSERT_TRUE(all.isTable());
+  ASSERT_EQ(all.asTable()->fieldCount(), 1u);
+  EXPECT_EQ(all.asTable()->fields()[0].second.get("text").asString(), "after the settings");
+  EXPECT_EQ(all.asTable()->fields()[0].second.get("class").asString(), "red");
+  vm::settings() = saved;
+  vm::login_obj() = vm::Table::make();
 }
 
 TEST_F(BugTrackerTest, ReportFieldsFollowTheScenes) {
