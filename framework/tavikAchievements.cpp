@@ -9,6 +9,8 @@
 #include "framework/hooks.h"
 #include "framework/log.h"
 #include "framework/tavikHelper.h"
+#include "platform/app.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 
 namespace vm {
@@ -57,12 +59,49 @@ double BannerQueue::alpha(int n) const {
   return it == alpha_.end() ? 0 : it->second;
 }
 
+// ---- banners on the stage -------------------------------------------------------
+
+StageBannerDisplay::StageBannerDisplay(std::function<double()> scale) : scale_(std::move(scale)) {
+  group_ = platform::newGroup(platform::stage());
+  group_->x = platform::contentWidth() / 2.0;
+}
+
+void StageBannerDisplay::addIcon(int n, const std::string& image, double size) {
+  if (group_->isRemoved()) return;
+  group_->toFront();
+  auto ico = platform::newGroup(group_);
+  auto back = platform::newRoundedRect(ico, 0, 0, size, size, 10);
+  back->setFillColor(0, 0, 0, 1);
+  back->strokeWidth = 3;
+  back->setStrokeColor(0, 1, 0, 1);
+  platform::newImageRect(ico, image, size - 6, size - 6);
+  ico->setScale(scale());
+  ico->alpha = BannerQueue::kHiddenAlpha;
+  icons_[n] = ico;
+  double h = group_->contentHeight();
+  group_->y = platform::contentHeight() - h / 2 - 10 * scale();
+}
+
+void StageBannerDisplay::setAlpha(int n, double alpha) {
+  auto it = icons_.find(n);
+  if (it != icons_.end()) it->second->alpha = alpha;
+}
+
+platform::GroupRef StageBannerDisplay::icon(int n) const {
+  auto it = icons_.find(n);
+  return it == icons_.end() ? nullptr : it->second;
+}
+
 // ---- achievements -------------------------------------------------------------
 
 Achievements::Achievements(std::string icos, std::string pfile, double size)
     : icos_patch(std::move(icos)), def_ico_pfile(std::move(pfile)), b_size(size) {
   profile = [] { return save_obj(); };
   currentRun = [] { return login_obj(); };
+}
+
+Achievements::~Achievements() {
+  if (frameHook_) platform::removeFrameHook(frameHook_);
 }
 
 std::optional<std::string> Achievements::serviceId(int value) const {
@@ -176,6 +215,36 @@ void Achievements::update(double nowMs) {
   if (!display) return;
   if (before && before != banners_.showing()) display->setAlpha(*before, banners_.alpha(*before));
   show(0);
+}
+
+void Achievements::attachToStage(std::function<double()> scale) {
+  display = std::make_shared<StageBannerDisplay>(std::move(scale));
+  if (frameHook_) platform::removeFrameHook(frameHook_);
+  std::weak_ptr<int> life = life_;
+  frameHook_ = platform::addFrameHook([this, life] {
+    if (!life.expired()) update(platform::getTimer());
+  });
+}
+
+platform::GroupRef Achievements::createIco(const AchObj& obj, const platform::GroupRef& parent, double scale) const {
+  auto ico = platform::newGroup(parent);
+  bool on = unlocked(obj.item_id);
+  auto back = platform::newRoundedRect(ico, 0, 0, 30, 30, 6);
+  back->setFillColor(0, 0, 0, 1);
+  back->strokeWidth = 3;
+  if (on) {
+    back->setStrokeColor(0, 1, 0, 1);
+  } else {
+    back->setStrokeColor(1, 0, 0, 1);
+  }
+  std::string image = obj.ico_patch;
+  auto path = pathFor(image, Dir::Resource);
+  std::error_code ec;
+  if (!path || !std::filesystem::exists(*path, ec)) image = def_ico_pfile;
+  if (auto pic = platform::newImage(ico, image)) pic->setScale(0.5);
+  ico->setScale(scale);
+  ico->user = on;
+  return ico;
 }
 
 void Achievements::submitScore(const std::string& name, double val) {

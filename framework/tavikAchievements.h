@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/value.h"
+#include "platform/display.h"
 #include "platform/gameservices.h"
 
 namespace vm {
@@ -70,6 +71,26 @@ class BannerDisplay {
   virtual void setAlpha(int n, double alpha) = 0;
 };
 
+// The banners on the stage: a group above the scenes, centred horizontally
+// at creation, its bottom 10 units above the screen's bottom edge. Each icon
+// is a rounded square (corner radius 10, black fill, 3-unit green border)
+// with the achievement's picture, scaled by the GUI scale.
+class StageBannerDisplay : public BannerDisplay {
+ public:
+  // scale: the GUI scale (scaleGraphics); unset: 2, the start-up's first value.
+  explicit StageBannerDisplay(std::function<double()> scale = {});
+  void addIcon(int n, const std::string& image, double size) override;
+  void setAlpha(int n, double alpha) override;
+  const platform::GroupRef& group() const { return group_; }
+  platform::GroupRef icon(int n) const;
+
+ private:
+  double scale() const { return scale_ ? scale_() : 2.0; }
+  std::function<double()> scale_;
+  platform::GroupRef group_;
+  std::unordered_map<int, platform::GroupRef> icons_;
+};
+
 struct AchObj {
   int item_id = 0;
   std::string ico_patch;
@@ -80,6 +101,9 @@ struct AchObj {
 class Achievements {
  public:
   Achievements(std::string icos_patch, std::string pfile, double b_size = 46);
+  ~Achievements();
+  Achievements(const Achievements&) = delete;
+  Achievements& operator=(const Achievements&) = delete;
 
   // ---- fields -------------------------------------------------------------
   std::vector<AchObj> _list;
@@ -110,6 +134,9 @@ class Achievements {
   void ini();
   void iniGoogle();
   void show(int value);
+  // A 30-unit icon for lists: border green when unlocked, red when not, the
+  // picture at half size; `user` holds the unlocked flag (bool).
+  platform::GroupRef createIco(const AchObj& obj, const platform::GroupRef& parent, double scale = 2) const;
   void progresAchievement(int value, double per);
   std::optional<double> progress(int value) const;
   bool unlocked(int id) const;
@@ -125,6 +152,8 @@ class Achievements {
 
   // Called every frame with getTimer(): advances the banners.
   void update(double nowMs);
+  // Draws the banners on the stage and advances them every frame.
+  void attachToStage(std::function<double()> scale = {});
   const BannerQueue& banners() const { return banners_; }
 
  private:
@@ -135,6 +164,7 @@ class Achievements {
   BannerQueue banners_;
   double now_ = 0;
   bool started_ = false;
+  std::uint64_t frameHook_ = 0;
   // Service answers that arrive after the object is gone do nothing.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

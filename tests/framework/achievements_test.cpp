@@ -258,3 +258,41 @@ TEST_F(AchievementsTest, LocalServiceKeepsUnlocksAndBestScoresAcrossARestart) {
 }
 
 }  // namespace
+
+// The banners drawn on the headless stage.
+#include "support/testkit.h"
+
+namespace {
+
+TEST_F(AchievementsTest, BannerIsDrawnAtTheBottomAndFadesAway) {
+  vmtest::Kit kit;
+  auto a = make();
+  a->attachToStage([] { return 2.0; });
+  a->update(kit.now());
+  a->createAchievement(6);
+  a->createAchievement(7);
+  auto* disp = dynamic_cast<vm::StageBannerDisplay*>(a->display.get());
+  ASSERT_NE(disp, nullptr);
+  auto b = disp->icon(6)->contentBounds();
+  // 46 units at scale 2, centred, its bottom 20 pixels above the screen's.
+  EXPECT_NEAR(b.width(), 95, 3);
+  EXPECT_NEAR((b.xMin + b.xMax) / 2, 640, 1);
+  EXPECT_NEAR(b.yMax, 700, 3);
+  int bx = static_cast<int>(b.xMin) + 2, by = static_cast<int>((b.yMin + b.yMax) / 2);
+
+  kit.advance(1000);  // banner 6 fully shown: its green border
+  auto p = kit.pixel(bx, by);
+  EXPECT_GT(p.g, 200);
+  EXPECT_LT(p.r, 60);
+  EXPECT_EQ(disp->icon(7)->alpha, BannerQueue::kHiddenAlpha);
+  kit.advance(2000);  // 6 has gone, 7 fades in
+  EXPECT_EQ(disp->icon(6)->alpha, 0);
+  EXPECT_GT(disp->icon(7)->alpha, 0.5);
+  kit.advance(2600);  // both gone
+  kit.frame();
+  p = kit.pixel(bx, by);
+  EXPECT_LT(p.g, 40);
+  EXPECT_EQ(disp->icon(7)->alpha, 0);
+}
+
+}  // namespace
