@@ -1,0 +1,215 @@
+// Family "cards": the card pictures, the rarity frames and the card-type marks.
+//
+// Every content/json/data_cards*.json is read; each card gets the picture
+// image/cards/<class>/<text id>.jpg: a game-icons picture over a background
+// in its class's colour. The picture of a tag comes from the icon map of its
+// module, tools/resgen/card_icons/<module>.tsv (`tag<TAB>game-icons name`
+// lines, # starts a comment); a card the map lacks gets its card type's
+// stand-in picture and a warning. Cards of class "any" are shown in the
+// hero's class, so they are drawn once per hero class as well.
+//
+// Also made: image/cards_rarity_<r>.png (r 0..3), the frame laid over a
+// card picture, and image/cards_ctype<c>.png (c 1..5), the type mark.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using resgen::Canvas;
+using resgen::Rgba;
+using resgen::rgb;
+
+constexpr int kW = 250, kH = 190;
+
+const std::vector<std::string> kHeroClasses = {"red", "green", "blue", "violet", "blood", "fire", "voodoo", "mech"};
+
+// The background colour of each card class.
+Rgba classColour(const std::string& cls) {
+  static const std::map<std::string, unsigned> colours = {
+      {"red", 0xA63A2E},    {"green", 0x3C7F3A}, {"blue", 0x2F5FA8},   {"violet", 0x6C42A3},
+      {"blood", 0x7A1426},  {"fire", 0xD06A1E},  {"voodoo", 0x3D6F63}, {"mech", 0x6E7682},
+      {"none", 0x8C7C5E},   {"negative", 0x3C2F42}, {"any", 0x77705F},
+  };
+  auto it = colours.find(cls);
+  return rgb(it == colours.end() ? 0x666666u : it->second);
+}
+
+// A tag's text id: backticks, the byte 0x92, apostrophes and "#" go, blanks
+// and "-" become "_", "/" goes, ASCII letters are lower-cased.
+std::string nameId(const std::string& tag) {
+  std::string s;
+  for (char ch : tag) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '`' || c == 0x92 || c == '\'' || c == '#') continue;
+    s += ch;
+  }
+  for (char& ch : s)
+    if (ch == ' ' || ch == '-') ch = '_';
+  std::string out;
+  for (char ch : s) {
+    if (ch == '/') continue;
+    out += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+  }
+  return out;
+}
+
+// The stand-in picture of each card type (also the type marks).
+std::string typeIcon(int ctype) {
+  switch (ctype) {
+    case 1: return "broadsword";
+    case 2: return "round-shield";
+    case 3: return "aura";
+    case 4: return "open-wound";
+    case 5: return "cursed-star";
+    default: return "card-random";
+  }
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + p.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::map<std::string, std::string> readIconMap(const fs::path& p) {
+  std::map<std::string, std::string> m;
+  std::ifstream in(p);
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    m[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return m;
+}
+
+// Small deterministic hash of a text, to vary the backgrounds a little.
+std::uint32_t hashOf(const std::string& s) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+Canvas cardPicture(const std::string& iconName, const std::string& cls, const std::string& seed) {
+  Rgba base = classColour(cls);
+  Canvas c(kW, kH, base);
+  c.verticalGradient(0, 0, kW, kH, resgen::shade(base, 1.25), resgen::shade(base, 0.55));
+  // A soft glow behind the picture and a few faint rings.
+  std::uint32_t h = hashOf(seed);
+  double cx = kW / 2.0 + static_cast<int>(h % 21) - 10, cy = kH / 2.0 + static_cast<int>((h >> 8) % 13) - 6;
+  for (int i = 6; i >= 1; --i) {
+    Rgba g = resgen::shade(base, 1.0 + 0.09 * (7 - i));
+    g.a = 70;
+    c.fillEllipse(cx, cy, 20.0 + i * 14, 16.0 + i * 11, g);
+  }
+  c.noise(h, 0.05);
+  int size = 136;
+  Canvas pic = resgen::icon(iconName, size, rgb(0xF4EEDD));
+  Canvas outline = pic.outlined(3, rgb(0x1A1410, 220));
+  int ox = (kW - outline.w()) / 2, oy = (kH - outline.h()) / 2;
+  c.draw(outline, ox + 3, oy + 4, 0.45);  // drop shadow
+  c.draw(outline, ox, oy);
+  // A darker rim so the picture sits inside the card's frame.
+  c.strokeRoundRect(0, 0, kW, kH, 10, 4, resgen::shade(base, 0.4));
+  return c;
+}
+
+// The rarity frame: transparent inside, a coloured border with corner gems.
+Canvas rarityFrame(int r) {
+  static const unsigned colours[4] = {0x8E8A80, 0xC9CED6, 0x4FA3E0, 0xE8B83A};
+  Rgba col = rgb(colours[r]);
+  Canvas f(kW, kH);
+  f.strokeRoundRect(0, 0, kW, kH, 12, 9, resgen::shade(col, 0.45));
+  f.strokeRoundRect(2, 2, kW - 4, kH - 4, 11, 5, col);
+  f.strokeRoundRect(6, 6, kW - 12, kH - 12, 8, 1, resgen::shade(col, 1.4));
+  const int gem = 8 + 2 * r;
+  const std::pair<int, int> corners[4] = {{10, 10}, {kW - 11, 10}, {10, kH - 11}, {kW - 11, kH - 11}};
+  for (auto [x, y] : corners) {
+    f.fillCircle(x, y, gem, resgen::shade(col, 0.45));
+    f.fillCircle(x, y, gem - 2, col);
+    f.fillCircle(x - gem / 3.0, y - gem / 3.0, gem / 3.0, resgen::shade(col, 1.5));
+  }
+  return f;
+}
+
+// The card-type mark: a round badge with the type's picture.
+Canvas typeMark(int ctype) {
+  static const unsigned colours[6] = {0, 0xB0402E, 0x3F72B5, 0x8A52B8, 0x6B6B6B, 0x4A2A55};
+  const int s = 48;
+  Canvas m(s, s);
+  Rgba col = rgb(colours[ctype]);
+  m.fillCircle(s / 2.0, s / 2.0, s / 2.0 - 0.5, rgb(0x1A1410));
+  m.fillCircle(s / 2.0, s / 2.0, s / 2.0 - 3, col);
+  m.fillCircle(s / 2.0, s / 2.0 - 4, s / 2.0 - 10, resgen::shade(col, 1.25));
+  Canvas pic = resgen::icon(typeIcon(ctype), 30, rgb(0xF7F2E6));
+  m.draw(pic.outlined(1, rgb(0x1A1410, 200)), (s - 32) / 2, (s - 32) / 2);
+  return m;
+}
+
+void makeCards() {
+  const fs::path root = resgen::root();
+  const fs::path jsonDir = root / "content" / "json";
+  const fs::path mapDir = root / "tools" / "resgen" / "card_icons";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(jsonDir)) {
+    std::string n = e.path().filename().string();
+    if (n.rfind("data_cards", 0) == 0 && e.path().extension() == ".json") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::set<std::string> done;  // picture paths already drawn
+  int missing = 0;
+  for (const auto& file : files) {
+    const std::string module = file.stem().string();
+    auto doc = nlohmann::json::parse(readFile(file));
+    auto icons = readIconMap(mapDir / (module + ".tsv"));
+    if (!doc.contains("cards") || !doc["cards"].is_array()) continue;
+    for (const auto& card : doc["cards"]) {
+      if (!card.is_object() || !card.contains("tag") || !card["tag"].is_string()) continue;
+      const std::string tag = card["tag"];
+      const std::string cls = card.value("class", std::string("none"));
+      const int ctype = card.contains("ctype") && card["ctype"].is_number() ? card["ctype"].get<int>() : 0;
+      std::string iconName;
+      auto it = icons.find(tag);
+      if (it != icons.end() && resgen::hasIcon(it->second)) {
+        iconName = it->second;
+      } else {
+        iconName = typeIcon(ctype);
+        ++missing;
+        std::fprintf(stderr, "resgen cards: %s: no picture for \"%s\" in card_icons/%s.tsv, using %s\n",
+                     module.c_str(), tag.c_str(), module.c_str(), iconName.c_str());
+      }
+      std::vector<std::string> folders = {cls};
+      if (cls == "any") folders.insert(folders.end(), kHeroClasses.begin(), kHeroClasses.end());
+      for (const auto& folder : folders) {
+        std::string path = "image/cards/" + folder + "/" + nameId(tag) + ".jpg";
+        if (!done.insert(path).second) continue;
+        resgen::saveJpg(cardPicture(iconName, folder, tag), path, 82);
+      }
+    }
+  }
+  for (int r = 0; r <= 3; ++r) resgen::savePng(rarityFrame(r), "image/cards_rarity_" + std::to_string(r) + ".png");
+  for (int c = 1; c <= 5; ++c) resgen::savePng(typeMark(c), "image/cards_ctype" + std::to_string(c) + ".png");
+  if (missing) std::fprintf(stderr, "resgen cards: %d cards without a mapped picture\n", missing);
+}
+
+}  // namespace
+
+RESGEN_FAMILY("cards", makeCards);
