@@ -61,3 +61,28 @@ const std::vector<std::string_view>& namedConditionTags() {
 }
 
 }  // namespace vm
+
+#include "card_obj.h"
+#include "catalogue.h"
+
+namespace vm {
+
+std::vector<StackChange> conditionStacksOf(const Catalogue& cat, const Table& record, Rng& gen) {
+  std::vector<StackChange> out;
+  bool anyRnd = false;
+  for (const auto& [k, v] : record.fields()) {
+    const std::string& n = k.str();
+    if (n.size() > 3 && n.compare(n.size() - 3, 3, "Rnd") == 0) anyRnd = true;
+  }
+  for (const auto& [tag, v] : cat.conditions->fields()) {
+    const Table* entry = v.tablePtr();
+    if (!entry) continue;
+    if (!record.has(tag) && !(anyRnd && record.has(Key(tag.str() + "Rnd")))) continue;
+    double amount = getStatCountingRnd(record, tag, gen);
+    if (amount == 0) continue;
+    out.push_back({tag.str(), amount, entry->str(VM_KEY("target")) == "source"});
+  }
+  return out;
+}
+
+}  // namespace vm

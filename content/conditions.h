@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/rng.h"
 #include "framework/value.h"
 
 namespace vm {
@@ -49,5 +50,23 @@ const std::vector<std::string_view>& generalConditionTags();
 const std::vector<std::string_view>& engineBoundConditionTags();
 // Further tags of other modules that the battle reads by name.
 const std::vector<std::string_view>& namedConditionTags();
+
+}  // namespace vm
+
+namespace vm {
+
+class Catalogue;
+
+// The condition-key rule for one application of an effect record: for every
+// entry of the catalogue's `conditions`, in the map's fixed walk order, the
+// record's amount under the tag by the counting rule ("null", 0 and absent
+// give nothing and are left out), and whether it goes to the source (the
+// entry's `target` "source") instead of the target.
+struct StackChange {
+  std::string tag;
+  double amount = 0;
+  bool toSource = false;
+};
+std::vector<StackChange> conditionStacksOf(const Catalogue& cat, const Table& record, Rng& gen);
 
 }  // namespace vm

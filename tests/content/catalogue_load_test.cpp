@@ -9,6 +9,7 @@
 #include "content/conditions.h"
 #include "content/lang_bridge.h"
 #include "content/catalogue_fixture.h"
+#include "framework/buildflags.h"
 #include "framework/hooks.h"
 #include "framework/value_json.h"
 
@@ -257,4 +258,39 @@ TEST(CatalogueLoad, ThePatchTablesLandOnTheAuthoredCards) {
     EXPECT_EQ(card->num(k.key), k.after);
     EXPECT_FALSE(c.findCard(k.tag)->has("lvl"));  // the catalogue record is untouched
   }
+}
+
+TEST(CatalogueLoad, TheWholeCardListHoldsItsRecordsAndTags) {
+  Catalogue c = vm::loadCatalogue({.dir = "", .report = false});
+  int cardModules = 0;
+  for (const auto& f : c.loadedFiles)
+    if (f.rfind("data_cards", 0) == 0) ++cardModules;
+  if (cardModules < 8) GTEST_SKIP() << "not every card module is authored yet";
+  EXPECT_EQ(c.cards->size(), 517u);
+  EXPECT_EQ(c.cards_indexes->fieldCount(), 515u);
+}
+
+TEST(CatalogueLoad, EnglishNamesOnlyOutsideDebugBuilds) {
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug);
+    vm::build().options_debug = debug;
+    std::string tag = debug ? "Debug Only Blade" : "Release Blade";
+    CatalogueDir d;
+    d.file("data_cards", std::string(R"({"cards":[{"tag":")") + tag + R"(","ctype":1}]})");
+    Catalogue c = d.load();
+    EXPECT_EQ(vm::registeredEnglishName(vm::catalogueNameId(tag)), debug ? "" : tag);
+  }
+  vm::build().options_debug = false;
+}
+
+TEST(CatalogueLoad, PackCardsReplaceEveryRecordOfTheirTags) {
+  CatalogueDir d;
+  d.file("data_cards", R"({"cards":[{"tag":"Old","ctype":1,"dmg":1},{"tag":"Keep","ctype":1},{"tag":"Old","ctype":1,"dmg":2}]})");
+  Catalogue c = d.load();
+  auto pack = vm::parseJson(R"([{"tag":"Old","ctype":1,"dmg":9},{"tag":"Pack Fresh","ctype":2}])");
+  c.addPackCards(*pack->tablePtr());
+  EXPECT_EQ(cardTags(c), (std::vector<std::string>{"Keep", "Old", "Pack Fresh"}));
+  EXPECT_EQ(c.findCard("Old")->num("dmg"), 9);
+  EXPECT_TRUE(c.findCard("Pack Fresh"));
+  EXPECT_EQ(vm::registeredEnglishName("pack_fresh"), "Pack Fresh");
 }

@@ -2,6 +2,8 @@
 // trigger names and the condition record.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "content/card_obj.h"
 #include "content/catalogue.h"
 #include "content/catalogue_fixture.h"
@@ -263,4 +265,25 @@ TEST(ConditionRecords, ReaderDefaultsAndTheGeneralEntries) {
   EXPECT_EQ(vm::readConObj(*c.findCondition("drawonpower")).event, vm::trig::played(vm::CTYPE_POWER));
   EXPECT_EQ(vm::conditionIcon("weak"), "image/mini/_weak.png");
   EXPECT_EQ(vm::conditionHintId("weak"), "weak_hint");
+}
+
+TEST(ConditionRecords, StacksOfARecordFollowTheConditionKeyRule) {
+  vmtest::CatalogueDir d;
+  d.file("data_conditions", R"({"conditions":{"weak":{"debuff":true},"dollofpain":{"target":"source","voodoo":true},
+                                              "poison":{}}})");
+  vm::Catalogue c = d.load();
+  TableRef card = parse(R"({"dmg":6,"poison":"null","weak":1,"weakRnd":2,"dollofpain":4,"glitter":3,"strRnd":1})");
+  vm::Rng gen(5);
+  std::set<double> weak;
+  for (int i = 0; i < 200; ++i) {
+    auto s = vm::conditionStacksOf(c, *card, gen);
+    ASSERT_EQ(s.size(), 2u);  // poison "null" gives nothing; glitter is no condition
+    EXPECT_EQ(s[0].tag, "weak");
+    EXPECT_FALSE(s[0].toSource);
+    weak.insert(s[0].amount);
+    EXPECT_EQ(s[1].tag, "dollofpain");
+    EXPECT_EQ(s[1].amount, 4);
+    EXPECT_TRUE(s[1].toSource);
+  }
+  EXPECT_EQ(weak, (std::set<double>{1, 2, 3}));
 }
