@@ -368,16 +368,16 @@ void Group::draw(SDL_Renderer* r, const Affine& m, float alpha) {
 
 double Image::naturalWidth() const {
   if (frameW > 0) return frameW;
-  if (srcW > 0) return srcW;
+  if (srcW > 0) return srcW / srcScale;
   return texture ? texture->w : 0;
 }
 double Image::naturalHeight() const {
   if (frameH > 0) return frameH;
-  if (srcH > 0) return srcH;
+  if (srcH > 0) return srcH / srcScale;
   return texture ? texture->h : 0;
 }
 
-void Image::setFrame(int sx, int sy, int sw, int sh, double tx, double ty, double fw, double fh) {
+void Image::setSourceRect(int sx, int sy, int sw, int sh, double tx, double ty, double fw, double fh) {
   srcX = sx;
   srcY = sy;
   srcW = sw;
@@ -401,8 +401,8 @@ void Image::draw(SDL_Renderer* r, const Affine& m, float alpha) {
   if (frameW > 0 && frameH > 0) {
     dx = x0 + trimX * sx;
     dy = y0 + trimY * sy;
-    dw = sw * sx;
-    dh = sh * sy;
+    dw = sw / srcScale * sx;
+    dh = sh / srcScale * sy;
   }
   SDL_Rect src{srcX, srcY, sw, sh};
   const SDL_Rect* srcp = (srcW > 0) ? &src : nullptr;

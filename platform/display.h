@@ -239,9 +239,12 @@ class Image : public DisplayObject {
   // Trim: where the source rectangle sits in the untrimmed frame box of
   // size (frameW, frameH) (both 0: no trim).
   double trimX = 0, trimY = 0, frameW = 0, frameH = 0;
+  // Texture pixels per content unit of the source rectangle (sheets whose
+  // texture is bigger than the size their rectangles refer to).
+  double srcScale = 1;
   void draw(SDL_Renderer* r, const Affine& m, float alpha) override;
   // Sets the source rectangle and trim and resets the size to the frame's.
-  void setFrame(int sx, int sy, int sw, int sh, double tx, double ty, double fw, double fh);
+  void setSourceRect(int sx, int sy, int sw, int sh, double tx, double ty, double fw, double fh);
   double naturalWidth() const;
   double naturalHeight() const;
 };
