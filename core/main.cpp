@@ -74,6 +74,7 @@ void startUp(const StartOptions& options) {
   if (build().optionsBuild == "linux") platform::setGameServices(std::make_shared<LocalGameService>());
   itemAchievement() = std::make_shared<Achievements>("image/achs/", "image/achs/__noico.png", 46);
   for (int n = 1; n <= 16; ++n) itemAchievement()->addItemGCID(n, "", "", "ACH_" + std::to_string(n));
+  if (platform::initialized()) itemAchievement()->attachToStage();  // the banners
   itemAchievement()->startServices();
 
   startupSteps().reset();

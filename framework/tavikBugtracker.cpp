@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "framework/buildflags.h"
 #include "framework/globals.h"
@@ -10,7 +11,10 @@
 #include "framework/tavikHelper.h"
 #include "framework/tavikLang.h"
 #include "framework/value_json.h"
+#include "platform/app.h"
+#include "platform/display.h"
 #include "platform/errors.h"
+#include "platform/events.h"
 
 namespace vm {
 namespace {
@@ -173,6 +177,42 @@ void BugTracker::sweepDuplicates(std::function<void(int, int)> done) {
   });
 }
 
+std::optional<std::string> BugTracker::screenshot() {
+  if (!simulator_) return std::nullopt;
+  std::string name = "scr_" + build().optionsBuild + "_" + std::to_string(platform::contentWidth()) + "x" +
+                     std::to_string(platform::contentHeight()) + "_" + std::to_string(++shots_) + ".png";
+  auto path = pathFor(name, Dir::Documents);
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  std::filesystem::create_directories(documentsDir(), ec);
+  if (!platform::saveScreenshot(*path)) {
+    log("screenshot failed: " + name);
+    return std::nullopt;
+  }
+  log("screenshot: " + name);
+  return name;
+}
+
+void BugTracker::listenToDeveloperKeys() {
+  if (!simulator_ || keyListener_) return;
+  keyListener_ = platform::events::add("key", [this](platform::Event& e) {
+    if (e.phase != "down") return false;
+    if (e.keyName == "o") {
+      sweepDuplicates();
+      return true;
+    }
+    if (e.keyName == "p") {
+      screenshot();
+      return true;
+    }
+    return false;
+  });
+}
+
+BugTracker::~BugTracker() {
+  if (keyListener_) platform::events::remove(keyListener_);
+}
+
 void installBugTracker(std::shared_ptr<BugTracker> tracker) {
   installed() = tracker;
   if (!tracker) {
@@ -189,6 +229,8 @@ void installBugTracker(std::shared_ptr<BugTracker> tracker) {
     }
   });
   if (tracker->simulator()) {
+    tracker->announceVersion();
+    tracker->listenToDeveloperKeys();
     platform::setUnhandledErrorHook(nullptr);
     return;
   }

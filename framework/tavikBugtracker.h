@@ -13,6 +13,7 @@
 // database. Texts and stacks are scrubbed of database access tokens.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,6 +71,15 @@ class BugTracker {
   // logs "bugs:<kept>/<total>". done (optional) runs when the sweep ends.
   void sweepDuplicates(std::function<void(int kept, int total)> done = {});
 
+  // Saves the whole stage as "scr_<build>_<width>x<height>_<n>.png" in the
+  // documents folder (n counts from 1 each launch); the file name, or
+  // nothing when it could not be saved.
+  std::optional<std::string> screenshot();
+  // Listens to the keys "o" (duplicate sweep) and "p" (screenshot).
+  void listenToDeveloperKeys();
+
+  ~BugTracker();
+
   // The record a report would post (without timestamp), for tests.
   Value makeReport(const std::string& text, const std::optional<std::string>& stack) const;
 
@@ -85,6 +95,8 @@ class BugTracker {
   int posted_ = 0;
   bool limitLogged_ = false;
   std::vector<std::pair<std::string, int>> sameText_;
+  int shots_ = 0;
+  std::uint64_t keyListener_ = 0;
 };
 
 // Makes the tracker the game's: vm::reportBug goes to it and (outside the

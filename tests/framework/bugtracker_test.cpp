@@ -269,3 +269,35 @@ TEST_F(BugTrackerTest, VersionIsAnnouncedOncePerNewVersion) {
 }
 
 }  // namespace
+
+#include <filesystem>
+
+#include "support/testkit.h"
+
+namespace {
+
+TEST_F(BugTrackerTest, DeveloperKeysSweepAndSaveScreenshots) {
+  vmtest::Kit kit;
+  auto t = install(true);  // the simulator: keys listened to
+  kit.frame();
+  kit.key("p");
+  kit.key("p");
+  for (const char* name : {"scr_linux_1280x720_1.png", "scr_linux_1280x720_2.png"})
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(vm::documentsDir()) / name)) << name;
+  serverLog();
+  kit.key("o");
+  EXPECT_TRUE(vm::http::pollUntilIdle(5000));
+  auto seen = serverLog();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], "GET /bugs/vellmoor/1_000.json");
+  EXPECT_TRUE(logged("bugs:0/0"));
+
+  // Outside the simulator the keys do nothing.
+  vm::installBugTracker(nullptr);
+  t.reset();
+  install(false);
+  kit.key("p");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(vm::documentsDir()) / "scr_linux_1280x720_3.png"));
+}
+
+}  // namespace
