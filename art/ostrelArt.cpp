@@ -9,14 +9,12 @@
 #include "framework/buildflags.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
+#include "framework/tavikHelper.h"
 #include "framework/value_json.h"
 
 namespace vm::art {
 
-double artTimer() {
-  static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+double artTimer() { return vm::getTimer(); }
 
 const SequenceData* SetObj::sequence(const std::string& name) const {
   for (const auto& s : sequences)
@@ -82,8 +80,7 @@ OstrelArt::OstrelArt() {
   startedAt_ = artTimer();
   buildTable();
   if (build().options_debug) {
-    std::string path = documentsDir() + "/units_data.xml";
-    log(std::string("Saving(units_data.xml): ") + (writeFileAtomic(path, debugExport()) ? "ok!" : "fail!"));
+    vm::saveFile("units_data.xml", debugExport());
   }
 }
 
@@ -190,7 +187,7 @@ void OstrelArt::loadDataByObj(SetObj* s) {
 ArtImageRef OstrelArt::getSpriteImage(const std::string& sprite, const std::string& atlas) {
   SheetDataRef data = sheetDataFor("image/units/" + atlas);
   if (!data) return nullptr;
-  return makeArtImage(resourceRoot() + "/image/units/" + sprite + ".png", data);
+  return makeArtImage("image/units/" + sprite + ".png", false, data, true);
 }
 
 OstrelArt::Downloader& OstrelArt::downloader() {
@@ -198,19 +195,18 @@ OstrelArt::Downloader& OstrelArt::downloader() {
   return d;
 }
 
-std::string OstrelArt::unitTexturePath(const std::string& sprite) {
-  if (build().optionsBuild != "html5") return resourceRoot() + "/image/units/" + sprite + ".png";
+std::string OstrelArt::webTexture(const std::string& sprite) {
   // The web build keeps unit textures next to the page, downloaded into the
   // documents folder on first use.
   auto it = webTextures_.find(sprite);
   if (it == webTextures_.end()) {
     std::string file = "unit_sprite_" + sprite + ".png";
     if (!safeFileName(file, "ostrelArt")) return {};
-    it = webTextures_.emplace(sprite, documentsDir() + "/" + file).first;
-    if (!fileExists(it->second)) {
+    it = webTextures_.emplace(sprite, file).first;
+    if (!fileExists(documentsDir() + "/" + file)) {
       loading_list[sprite] = true;
       if (downloader()) {
-        downloader()("image/units/" + sprite + ".png", it->second, [this, sprite](bool ok) {
+        downloader()("image/units/" + sprite + ".png", documentsDir() + "/" + file, [this, sprite](bool ok) {
           loading_list.erase(sprite);
           if (!ok) show_msg("error: true");
         });
@@ -230,8 +226,12 @@ void OstrelArt::loadDataEx(SetObj& s, const std::string& sprite, const std::stri
     log("ostrelArt: missing descriptor image/units/" + atlas);
     return;
   }
-  std::string texture = unitTexturePath(sprite);
-  s.image = texture.empty() ? nullptr : makeArtImage(texture, data);
+  if (build().optionsBuild == "html5") {
+    std::string file = webTexture(sprite);
+    s.image = file.empty() ? nullptr : makeArtImage(file, true, data, true);
+  } else {
+    s.image = makeArtImage("image/units/" + sprite + ".png", false, data, true);
+  }
   if (s.data_parsed) return;
   if (s.sequences.empty())
     for (const auto& g : groupFrames(*data, atlas)) add(s, atlas, g.name, g.start, g.count);
@@ -243,14 +243,14 @@ void OstrelArt::loadDataOld(const std::string& name) {
   if (!s || !safeFileName(name, "ostrelArt")) return;
   auto it = webTextures_.find(name);
   if (it == webTextures_.end()) {
-    std::string res = resourceRoot() + "/image/units/" + name + ".png";
-    std::string doc = documentsDir() + "/unit_sprite_" + name + ".png";
-    if (fileExists(res)) {
+    std::string res = "image/units/" + name + ".png";
+    std::string doc = "unit_sprite_" + name + ".png";
+    if (fileExists(resourceRoot() + "/" + res)) {
       it = webTextures_.emplace(name, res).first;
-    } else if (fileExists(doc)) {
+    } else if (fileExists(documentsDir() + "/" + doc)) {
       it = webTextures_.emplace(name, doc).first;
     } else if (build().optionsBuild == "html5") {
-      unitTexturePath(name);
+      webTexture(name);
       return;
     } else {
       show_msg("ERROR:missing textures is only for HTML5 build");
@@ -259,7 +259,7 @@ void OstrelArt::loadDataOld(const std::string& name) {
   }
   SheetDataRef data = sheetDataFor("image/units/" + name);
   if (!data) return;
-  s->image = makeArtImage(it->second, data);
+  s->image = makeArtImage(it->second, it->second.rfind("unit_sprite_", 0) == 0, data, true);
   if (s->sequences.empty())
     for (const auto& g : groupFrames(*data, name)) add(*s, name, g.name, g.start, g.count);
   if (!s->pause_ani) {
@@ -295,7 +295,7 @@ void OstrelArt::add_decor(const std::string& sheet, int loop) {
     log("ostrelArt: missing sheet image/" + sheet);
     return;
   }
-  ArtImageRef image = makeArtImage(resourceRoot() + "/image/" + sheet + ".png", data);
+  ArtImageRef image = makeArtImage("image/" + sheet + ".png", false, data);
   infos[sheet] = data;
   auto seqs = std::make_shared<SequenceList>();
   for (const auto& g : groupFrames(*data, sheet)) {

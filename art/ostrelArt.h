@@ -30,11 +30,15 @@ struct SequenceData {
 };
 using SequenceList = std::vector<SequenceData>;
 
-// A texture cut into frames by its descriptor.
+// A texture cut into frames by its descriptor (an image sheet). The
+// texture itself is loaded on first use by the display.
 struct ArtImage {
   std::string texture;  // full path of the picture
+  std::string name;     // the picture's name in its folder
+  bool inDocuments = false;
+  bool pixelArt = false;  // nearest-neighbour sampling
   SheetDataRef data;
-  std::shared_ptr<void> display;  // the display layer's image sheet
+  std::shared_ptr<void> loaded;  // the display's texture, once loaded
 };
 using ArtImageRef = std::shared_ptr<ArtImage>;
 
@@ -181,7 +185,7 @@ class OstrelArt : public TavikDeltas {
 
  private:
   void buildTable();
-  std::string unitTexturePath(const std::string& sprite);
+  std::string webTexture(const std::string& sprite);
 
   int stage_ = 0;
   double startedAt_ = 0;
@@ -191,6 +195,6 @@ class OstrelArt : public TavikDeltas {
 };
 
 // Milliseconds since the program started (monotonic).
-double artTimer();
+double artTimer();  // the helper library's getTimer
 
 }  // namespace vm::art

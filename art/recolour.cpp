@@ -9,13 +9,20 @@
 
 #include "art/art_files.h"
 #include "framework/log.h"
+#include "platform/effects.h"
 
 namespace vm::art {
 
-ArtImageRef makeArtImage(const std::string& texture, SheetDataRef data) {
-  if (!data || !fileExists(texture)) return nullptr;
+ArtImageRef makeArtImage(const std::string& name, bool inDocuments, SheetDataRef data, bool pixelArt) {
+  if (!data || !safeFileName(name.substr(name.rfind('/') + 1), "ostrelArt") || name.find("..") != std::string::npos)
+    return nullptr;
+  std::string full = (inDocuments ? documentsDir() : resourceRoot()) + "/" + name;
+  if (!fileExists(full)) return nullptr;
   auto img = std::make_shared<ArtImage>();
-  img->texture = texture;
+  img->texture = full;
+  img->name = name;
+  img->inDocuments = inDocuments;
+  img->pixelArt = pixelArt;
   img->data = std::move(data);
   return img;
 }
@@ -24,27 +31,26 @@ namespace {
 std::uint8_t clampByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 }  // namespace
 
-void hueRotatePixels(std::vector<std::uint8_t>& px, double degrees) {
-  double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
-  const double m[9] = {0.213 + c * 0.787 - s * 0.213, 0.715 - c * 0.715 - s * 0.715, 0.072 - c * 0.072 + s * 0.928,
-                       0.213 - c * 0.213 + s * 0.143, 0.715 + c * 0.285 + s * 0.140, 0.072 - c * 0.072 - s * 0.283,
-                       0.213 - c * 0.213 - s * 0.787, 0.715 - c * 0.715 + s * 0.715, 0.072 + c * 0.928 + s * 0.072};
+// The renderer's own colour arithmetic, so a baked copy looks like the live
+// filter.
+template <class Fn>
+static void eachPixel(std::vector<std::uint8_t>& px, Fn fn) {
   for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-    double r = px[i], g = px[i + 1], b = px[i + 2];
-    px[i] = clampByte(m[0] * r + m[1] * g + m[2] * b);
-    px[i + 1] = clampByte(m[3] * r + m[4] * g + m[5] * b);
-    px[i + 2] = clampByte(m[6] * r + m[7] * g + m[8] * b);
+    if (!px[i + 3]) continue;
+    float r = px[i] / 255.f, g = px[i + 1] / 255.f, b = px[i + 2] / 255.f;
+    fn(r, g, b);
+    px[i] = clampByte(r * 255.0);
+    px[i + 1] = clampByte(g * 255.0);
+    px[i + 2] = clampByte(b * 255.0);
   }
 }
 
+void hueRotatePixels(std::vector<std::uint8_t>& px, double degrees) {
+  eachPixel(px, [&](float& r, float& g, float& b) { platform::hueRotate(r, g, b, degrees); });
+}
+
 void saturatePixels(std::vector<std::uint8_t>& px, double f) {
-  for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-    double r = px[i], g = px[i + 1], b = px[i + 2];
-    double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    px[i] = clampByte(l + (r - l) * f);
-    px[i + 1] = clampByte(l + (g - l) * f);
-    px[i + 2] = clampByte(l + (b - l) * f);
-  }
+  eachPixel(px, [&](float& r, float& g, float& b) { platform::saturate(r, g, b, f); });
 }
 
 bool bakeTinted(const std::string& source, const std::string& target, double hue, double saturation) {

@@ -11,8 +11,9 @@
 
 namespace vm::art {
 
-// The image of a texture cut by data; nothing when the texture is missing.
-ArtImageRef makeArtImage(const std::string& texture, SheetDataRef data);
+// The image of a picture (a name in the resources or, with inDocuments, in
+// the documents folder) cut by data; nothing when the picture is missing.
+ArtImageRef makeArtImage(const std::string& name, bool inDocuments, SheetDataRef data, bool pixelArt = false);
 
 // Rotates the hue of RGBA pixels by degrees (alpha kept).
 void hueRotatePixels(std::vector<std::uint8_t>& rgba, double degrees);

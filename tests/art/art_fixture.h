@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "art/sheetData.h"
+#include "platform/files.h"
 #include "support/testdirs.h"
 
 namespace arttest {
@@ -19,12 +20,12 @@ namespace arttest {
 class ResourceRoot {
  public:
   ResourceRoot() : dir_(vmtest::freshDir("art-res")) {
-    if (const char* r = std::getenv("VELLMOOR_RESOURCES")) old_ = r;
-    setenv("VELLMOOR_RESOURCES", dir_.c_str(), 1);
+    old_ = vm::platform::dirPath(vm::platform::Resource);
+    vm::platform::setDirPath(vm::platform::Resource, dir_);
     vm::art::clearSheetDataCache();
   }
   ~ResourceRoot() {
-    setenv("VELLMOOR_RESOURCES", old_.c_str(), 1);
+    vm::platform::setDirPath(vm::platform::Resource, old_);
     vm::art::clearSheetDataCache();
   }
   const std::string& dir() const { return dir_; }

@@ -94,7 +94,9 @@ TEST(Deltas, RecordsAndDerivedKeys) {
         EXPECT_EQ(got, nullptr) << c.what << ": " << e.key;
       }
     }
-    if (c.size) EXPECT_EQ(d.deltas.size(), c.size) << c.what;
+    if (c.size) {
+      EXPECT_EQ(d.deltas.size(), c.size) << c.what;
+    }
   }
 }
 

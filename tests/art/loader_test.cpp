@@ -102,7 +102,9 @@ TEST(ArtLoader, SixStagesThenOnLoadOnce) {
     EXPECT_TRUE(art.loaderDone());
     EXPECT_TRUE(watch.logged("loading art: "));
     EXPECT_EQ(watch.toasts.size(), debug ? 1u : 0u) << debug;
-    if (debug) EXPECT_EQ(watch.toasts[0].rfind("loading art: ", 0), 0u);
+    if (debug) {
+      EXPECT_EQ(watch.toasts[0].rfind("loading art: ", 0), 0u);
+    }
   }
 }
 
@@ -259,7 +261,9 @@ TEST(ArtWebBuild, DesktopNeverDownloadsWebBuildDownloadsOnce) {
     pending(ok);
     EXPECT_FALSE(art.loading_bol());
     EXPECT_EQ(watch.toasts.size(), ok ? 0u : 1u);
-    if (!ok) EXPECT_EQ(watch.toasts[0], "error: true");
+    if (!ok) {
+      EXPECT_EQ(watch.toasts[0], "error: true");
+    }
   }
   OstrelArt::downloader() = nullptr;
 }

@@ -33,7 +33,9 @@ TEST(ArtSets, TableRowsAndTellingValues) {
   for (std::size_t i = 0; i < art.list.size(); ++i) {
     const SetObj& s = *art.list[i];
     EXPECT_EQ(art.set(s.id), &s);
-    if (s.uid) EXPECT_EQ(*s.uid, ++withStats) << s.id;
+    if (s.uid) {
+      EXPECT_EQ(*s.uid, ++withStats) << s.id;
+    }
     if (s.s == 12) ++speed12;
   }
   EXPECT_EQ(withStats, 98);
