@@ -18,9 +18,9 @@ platform::ImageRef newFrameImage(const platform::GroupRef& parent, const ArtImag
   auto img = platform::newImageFromTexture(parent, tex);
   const FrameRect& f = image.data->frames[frame - 1];
   if (f.trimmed)
-    img->setFrame(f.x, f.y, f.width, f.height, f.sourceX, f.sourceY, f.sourceWidth, f.sourceHeight);
+    img->setSourceRect(f.x, f.y, f.width, f.height, f.sourceX, f.sourceY, f.sourceWidth, f.sourceHeight);
   else
-    img->setFrame(f.x, f.y, f.width, f.height, 0, 0, f.width, f.height);
+    img->setSourceRect(f.x, f.y, f.width, f.height, 0, 0, f.width, f.height);
   img->x = x;
   img->y = y;
   return img;
