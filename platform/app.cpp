@@ -28,6 +28,11 @@
 namespace vm::platform {
 
 namespace {
+std::function<bool(Event&)>& keyCapture() {
+  static auto* f = new std::function<bool(Event&)>;
+  return *f;
+}
+
 struct AppState {
   bool inited = false;
   bool headless = false;
@@ -237,7 +242,13 @@ void handleEvent(const SDL_Event& ev) {
       e.isShiftDown = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
       e.isCtrlDown = (ev.key.keysym.mod & KMOD_CTRL) != 0;
       e.isAltDown = (ev.key.keysym.mod & KMOD_ALT) != 0;
-      bool handled = events::dispatch(e);
+      bool handled = false;
+      if (auto& cap = keyCapture(); cap) {
+        auto fn = cap;
+        guard("key capture", [&] { handled = fn(e); });
+        if (handled) break;
+      }
+      handled = events::dispatch(e);
       // F11 and Alt+Enter toggle fullscreen unless the game took the key.
       if (!handled && e.phase == "down" && !s.headless &&
           (e.keyName == "f11" || (e.keyName == "enter" && e.isAltDown)))
@@ -376,6 +387,7 @@ bool init(const Config& cfg) {
 }
 
 bool initialized() { return S().inited; }
+void setKeyCapture(std::function<bool(Event&)> fn) { keyCapture() = std::move(fn); }
 bool isHeadless() { return S().headless; }
 SDL_Renderer* renderer() { return S().renderer; }
 bool audioOpen();
@@ -775,6 +787,7 @@ void resetForTest() {
   s.hooks.clear();
   s.animators.clear();
   setFocus(nullptr);
+  keyCapture() = nullptr;
   stage()->removeAllChildren();
   auto st = stage();
   st->x = st->y = 0;

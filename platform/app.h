@@ -96,4 +96,8 @@ void setWindowSize(int w, int h);
 // touch focus, and puts the clock back to 0 (tests).
 void resetForTest();
 
+// While set, key events go to fn first and are not sent to the key
+// listeners when it returns true (the focused text field uses it).
+void setKeyCapture(std::function<bool(Event&)> fn);
+
 }  // namespace vm::platform
