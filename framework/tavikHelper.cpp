@@ -17,6 +17,7 @@
 
 #include "log.h"
 #include "platform/files.h"
+#include "platform/texture.h"
 #include "rng.h"
 #include "tavikLang.h"
 #include "value_json.h"
@@ -418,6 +419,11 @@ std::vector<std::string> string_split(std::string_view s, std::string_view sep) 
 bool numberToBoolean(const Value& v) { return !(v.isNumber() && v.asNumber() == 0); }
 std::string booleanToSwitch(const Value& v) { return v.truthy() ? "on" : "off"; }
 int booleanToNumber(const Value& v) { return v.truthy() ? 1 : 0; }
+
+// ---- texture filtering ----------------------------------------------------------------
+
+void pixelArtOn() { platform::setDefaultFilter(platform::Filter::Nearest); }
+void pixelArtOff() { platform::setDefaultFilter(platform::Filter::Linear); }
 
 // ---- the helper namespace -----------------------------------------------------------
 

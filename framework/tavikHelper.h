@@ -4,8 +4,8 @@
 // splitter, small number and flag conversions, and the helper namespace
 // `tavik` with the battle's per-event flag tables.
 //
-// The display helpers (groups, bars, frames, texture filtering) live with
-// the widgets.
+// The display helpers (groups, bars, frames, outlined text) live with the
+// widgets.
 #pragma once
 
 #include <cstdint>
@@ -126,6 +126,13 @@ std::vector<std::string> string_split(std::string_view text, std::string_view se
 bool numberToBoolean(const Value& v);
 std::string booleanToSwitch(const Value& v);
 int booleanToNumber(const Value& v);
+
+// ---- texture filtering --------------------------------------------------------
+// Pictures loaded from now on keep crisp pixels when scaled (pixel art);
+// pixelArtOff goes back to smooth filtering. Screens call them around the
+// creation of their pixel-art images.
+void pixelArtOn();
+void pixelArtOff();
 
 // ---- the helper namespace ---------------------------------------------------
 // `tavik` with `cashedItemsPerEvents` and `cashedConsPerEvents` (event name
