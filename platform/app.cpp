@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/draw_internal.h"
 #include "platform/effects.h"
@@ -407,6 +408,7 @@ void shutdown() {
   clearTextureCache();
   closeFonts();
   if (s.audioOpen) {
+    audio::stopAll();
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     Mix_CloseAudio();

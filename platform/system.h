@@ -1,0 +1,28 @@
+// System information and services.
+#pragma once
+
+#include <string>
+
+namespace vm::platform::sys {
+
+// "linux" on this build.
+std::string platformName();
+// "device" for the game, "headless" when running without a window.
+std::string environment();
+// The player's preferred language as a two-letter code ("en", "ru",
+// "zh" ...), from SDL's locale list, else LANGUAGE / LC_ALL / LC_MESSAGES /
+// LANG; "en" when nothing says.
+std::string preferredLanguage();
+// Opens an http, https or mailto address in the browser without a shell
+// (SDL hands it to the desktop's opener). Anything else, or an address with
+// blanks or control characters, is refused (false). Headless runs only
+// record it (lastOpenedUrl) and never start a program.
+bool openUrl(const std::string& url);
+const std::string& lastOpenedUrl();
+// The display's size in device pixels (the headless frame's when headless).
+int screenWidth();
+int screenHeight();
+// Status-bar and system-gesture settings of phones: nothing on desktops.
+void setStatusBarHidden(bool hidden);
+
+}  // namespace vm::platform::sys
