@@ -649,3 +649,17 @@ TEST(CardSetsPart2, TheMechHeroStartsEveryBattleWithPetSlots) {
   ASSERT_TRUE(h.tbl("deck"));
   for (const Value& tag : h.tbl("deck")->items()) EXPECT_TRUE(game().findCard(tag.asString())) << tag.asString();
 }
+
+TEST(CardSetsPart2, ThePetsAndTheMechHeroHaveUnitArtSets) {
+  std::ifstream in(std::string(VM_SOURCE_DIR) + "/data/units.xml", std::ios::binary);
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(xml.empty());
+  auto hasUnit = [&](const std::string& id) {
+    return xml.find("id='" + id + "'") != std::string::npos || xml.find("id=\"" + id + "\"") != std::string::npos;
+  };
+  for (const auto& [k, v] : game().pets->fields()) {
+    std::string scin = v.tablePtr()->str("scin");
+    EXPECT_TRUE(hasUnit(scin)) << k.str() << ": no unit art set " << scin;
+  }
+  EXPECT_TRUE(hasUnit("shiva"));
+}
