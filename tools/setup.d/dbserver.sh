@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # The test database server's npm packages (tools/dbserver), for the test
-# build only; the game itself never needs them.
+# build only; the game itself never needs them. Installed again when the
+# versions in package.json change.
 set -euo pipefail
 case "${1:-}" in test|deps) ;; *) exit 0 ;; esac
 cd "$(dirname "$0")/../dbserver"
-if [ ! -f node_modules/@firebase/database/package.json ] || [ ! -f node_modules/@firebase/app/package.json ]; then
+current() {
+  node -e 'const want = require("./package.json").dependencies;
+    for (const [name, ver] of Object.entries(want)) {
+      let got = null;
+      try { got = require("./node_modules/" + name + "/package.json").version; } catch (e) {}
+      if (got !== ver) process.exit(1);
+    }' 2>/dev/null
+}
+if ! current; then
+  rm -rf node_modules
   npm install --no-audit --no-fund --ignore-scripts
 fi
