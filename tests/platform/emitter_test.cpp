@@ -1,0 +1,78 @@
+// The particle emitter: definition parsing, emission over time, motion under
+// gravity, stop and duration, drawing.
+#include <gtest/gtest.h>
+
+#include "platform/emitter.h"
+#include "platform/files.h"
+#include "support/testkit.h"
+
+using namespace vm::platform;
+
+namespace {
+
+TEST(Emitter, DefinitionKeysAndDefaults) {
+  EmitterDef d;
+  ASSERT_TRUE(parseEmitterDef(R"({"maxParticles": 50, "lifespan": 0.55, "lifespanVariance": 0.05,
+      "startSize": 50, "startSizeVariance": 6, "angle": 360, "angleVariance": 360, "speed": 30,
+      "gravityY": -150, "sourceVarianceX": 100, "sourceVarianceY": 10,
+      "startColor": [0.82, 0.73, 0.19], "finishColorVariance": [0.34, 0.31, 0.13, 0],
+      "blend": "normal", "unknown": true})", d));
+  EXPECT_EQ(d.maxParticles, 50);
+  EXPECT_DOUBLE_EQ(d.lifespan, 0.55);
+  EXPECT_DOUBLE_EQ(d.gravityY, -150);
+  EXPECT_FLOAT_EQ(d.startColor.g, 0.73f);
+  EXPECT_FLOAT_EQ(d.startColor.a, 1);  // not given: kept
+  EXPECT_FLOAT_EQ(d.finishColorVariance.r, 0.34f);
+  EXPECT_FALSE(d.additive);
+  EXPECT_DOUBLE_EQ(d.finishSize, 32);
+  EmitterDef bad;
+  EXPECT_FALSE(parseEmitterDef("[1, 2]", bad));
+  EXPECT_FALSE(parseEmitterDef("{", bad));
+}
+
+TEST(Emitter, EmitsAtItsRateMovesAndStops) {
+  vmtest::Kit kit;
+  EmitterDef d;
+  d.maxParticles = 60;
+  d.lifespan = 1;  // 60 a second
+  d.speed = 0;
+  d.gravityY = -100;
+  d.startSize = d.finishSize = 20;
+  d.startColor = {1, 0, 0, 1};
+  d.finishColor = {1, 0, 0, 1};
+  d.additive = false;
+  auto e = newEmitter(kit.stage(), d);
+  e->x = 640;
+  e->y = 600;
+  kit.advance(500);
+  EXPECT_NEAR(static_cast<double>(e->particleCount()), 30, 3);
+  // Gravity pulls up (negative y): the oldest have risen.
+  EXPECT_LT(e->localBounds().yMin, -5);
+  kit.advance(1000);
+  EXPECT_LE(e->particleCount(), 60u);
+  EXPECT_GT(e->particleCount(), 50u);
+  // Red particles are drawn over the black backdrop near the origin.
+  kit.frame();
+  Pixel p = kit.pixel(640, 598);
+  EXPECT_GT(p.r, 100);
+  e->stop();
+  kit.advance(1100);
+  EXPECT_EQ(e->particleCount(), 0u);
+  EXPECT_FALSE(e->isEmitting());
+  // A duration ends emission by itself.
+  d.duration = 0.2;
+  auto once = newEmitter(kit.stage(), d);
+  kit.advance(400);
+  EXPECT_FALSE(once->isEmitting());
+  EXPECT_NEAR(static_cast<double>(once->particleCount()), 12, 3);
+  // Loading from a file; a missing file gives nothing.
+  ASSERT_TRUE(writeFile("flame.json", R"({"maxParticles": 10})", Documents));
+  auto f = loadEmitter(kit.stage(), "flame.json", Documents);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->def.maxParticles, 10);
+  EXPECT_FALSE(loadEmitter(kit.stage(), "none.json", Documents));
+  f->removeSelf();
+  kit.frames(3);
+}
+
+}  // namespace
