@@ -60,16 +60,8 @@ class BugTrackerTest : public ::testing::Test {
   // "METHOD url" of every request since the last call.
   std::vector<std::string> serverLog() {
     std::vector<std::string> out;
-    vm::http::Request req;
-    req.url = server().base() + "__log";
-    std::string body;
-    vm::http::request(req, [&](const vm::http::Response& r) { body = r.response; });
-    vm::http::pollUntilIdle(5000);
-    req.method = "DELETE";
-    vm::http::request(req, [](const vm::http::Response&) {});
-    vm::http::pollUntilIdle(5000);
-    if (auto v = vm::parseJson(body))
-      for (auto& e : v->asTable()->items()) out.push_back(e.get("method").asString() + " " + e.get("url").asString());
+    vm::TableRef seen = server().takeLog();
+    for (auto& e : seen->items()) out.push_back(e.get("method").asString() + " " + e.get("url").asString());
     return out;
   }
   bool logged(const std::string& part) const {

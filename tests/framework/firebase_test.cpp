@@ -36,20 +36,7 @@ DbResult run(Op op) {
   return got.value_or(DbResult{});
 }
 
-// The requests the server saw since the last call.
-vm::TableRef takeServerLog() {
-  vm::http::Request req;
-  req.url = server().base() + "__log";
-  req.method = "GET";
-  std::string body;
-  vm::http::request(req, [&](const vm::http::Response& r) { body = r.response; });
-  vm::http::pollUntilIdle(5000);
-  req.method = "DELETE";
-  vm::http::request(req, [](const vm::http::Response&) {});
-  vm::http::pollUntilIdle(5000);
-  auto v = vm::parseJson(body);
-  return v && v->isTable() ? v->asTable() : vm::Table::make();
-}
+vm::TableRef takeServerLog() { return server().takeLog(); }
 
 std::set<std::string> keysOf(const Value& v) {
   std::set<std::string> out;

@@ -16,6 +16,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/value_json.h"
+#include "platform/http.h"
+
 extern char** environ;
 
 namespace vmtest {
@@ -39,6 +42,21 @@ class DbServer {
     return b;
   }
   int port() const { return port_; }
+
+  // The requests the server saw since the last call (each a record with
+  // method, url, override and body), forgotten by the server afterwards.
+  vm::TableRef takeLog() const {
+    vm::http::Request req;
+    req.url = base() + "__log";
+    std::string body;
+    vm::http::request(req, [&](const vm::http::Response& r) { body = r.response; });
+    vm::http::pollUntilIdle(5000);
+    req.method = "DELETE";
+    vm::http::request(req, [](const vm::http::Response&) {});
+    vm::http::pollUntilIdle(5000);
+    auto v = vm::parseJson(body);
+    return v && v->isTable() ? v->asTable() : vm::Table::make();
+  }
 
   DbServer() {
     int in[2], out[2];
