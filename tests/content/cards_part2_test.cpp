@@ -97,8 +97,9 @@ bool contains(const Value& have, const Value& want) {
 // Walks an effect record and every effect record nested in it.
 void walkEffects(const Table& rec, const std::function<void(const Table&, bool)>& fn, bool upgrade = false) {
   fn(rec, upgrade);
+  // Records nested in an upgrade are parts of the upgrade too.
   auto sub = [&](const Value& v, bool up = false) {
-    if (const Table* t = v.tablePtr()) walkEffects(*t, fn, up);
+    if (const Table* t = v.tablePtr()) walkEffects(*t, fn, up || upgrade);
   };
   for (const auto& [k, v] : rec.fields()) {
     const vm::KeySpec* spec = vm::findCardKey(k.str());
@@ -330,6 +331,100 @@ TEST(CardSetsPart2, MechanicCountsOfTheBlueAndBloodSets) {
     }
   }
   EXPECT_EQ(harming, 17);
+}
+
+TEST(CardSetsPart2, MechanicCountsOfTheSets) {
+  // A row counts the cards of a set (of one card type, when given) that hold
+  // the key: at the top of the card, or anywhere in its effect records (not
+  // in its upgrade); with a value, the key must hold that text.
+  struct Row {
+    const char* set;
+    int ctype;  // 0: every type
+    bool anywhere;
+    const char* key;
+    const char* value;  // "" : any value
+    int want;
+  };
+  const Row rows[] = {
+      {"blood", 0, false, "battlefervor", "", 11},
+      {"blood", 0, false, "onUse", "", 10},
+      {"blood", 0, false, "hand", "", 3},
+      {"blood", 0, true, "nulify", "battlefervor", 4},
+      {"blood", 0, false, "dmgByAttrFromSource", "battlefervor", 2},
+      {"blood", 0, false, "battlefervorMlt", "", 1},
+      {"blood", 0, false, "ignore", "battlefervor", 1},
+      {"blood", 0, false, "strNext", "", 2},
+      {"blood", 0, true, "vulnerable", "", 2},
+      {"blood", 0, true, "weak", "", 2},
+      {"blood", 0, true, "frail", "", 1},
+      {"blood", 0, true, "dmgmultiply", "", 1},
+      {"blood", 0, true, "intangible", "", 1},
+      {"blood", 0, true, "ignoreHarm", "", 1},
+      {"blood", 0, true, "cleanse", "", 1},
+      {"blood", 0, true, "brutality", "", 1},
+      {"blue", 0, false, "dmgRnd", "", 14},
+      {"blue", 0, false, "rnd", "", 7},
+      {"blue", 0, false, "rndCards", "", 3},
+      {"blue", 0, false, "harm", "", 4},
+      {"blue", 0, true, "harm", "", 7},
+      {"blue", 0, false, "poison", "", 2},
+      {"blue", 0, true, "poison", "", 4},
+      {"blue", 0, false, "vamp", "", 1},
+      {"blue", 0, false, "harmToBlock", "", 1},
+      {"blue", 0, false, "discount", "harmed", 1},
+      {"blue", 1, false, "retain", "", 3},
+      {"fire", 0, true, "burn", "", 3},
+      {"fire", 0, true, "flaming", "", 1},
+      {"fire", 0, true, "burningplates", "", 1},
+      {"fire", 0, true, "impskin", "", 1},
+      {"fire", 3, false, "phoenix", "", 1},
+      {"fire", 3, false, "energetic", "", 1},
+      {"fire", 3, false, "ashmaker", "", 1},
+      {"fire", 3, false, "simulation", "", 1},
+      {"fire", 3, false, "manashield", "", 1},
+      {"fire", 3, false, "armorpiercing", "", 1},
+      {"fire", 3, false, "revive", "", 1},
+      {"fire", 2, false, "vulnerable", "", 1},
+      {"fire", 0, true, "harm", "", 0},
+      {"mech", 2, false, "armor", "", 10},
+      {"mech", 0, true, "rebound", "", 1},
+      {"mech", 0, true, "artifact", "", 1},
+      {"mech", 0, true, "doublepower", "", 1},
+      {"mech", 0, true, "preventdmg", "", 1},
+      {"mech", 0, true, "retainhand", "", 1},
+      {"mech", 0, true, "drawpower", "", 1},
+      {"mech", 0, true, "drawonpower", "", 1},
+      {"violet", 0, false, "charm", "", 7},
+      {"violet", 0, true, "condition", "charm", 6},
+      {"violet", 0, false, "charmMlt", "", 1},
+      {"violet", 0, true, "nulify", "charm", 1},
+      {"voodoo", 0, true, "poison", "", 7},
+      {"voodoo", 0, false, "onConditions", "", 11},
+  };
+  for (const Row& r : rows) {
+    int n = 0;
+    for (const Table* c : cardsOf(r.set)) {
+      if (r.ctype && c->num("ctype") != r.ctype) continue;
+      bool hit = false;
+      auto test = [&](const Table& rec) {
+        const Value* v = rec.find(r.key);
+        if (v && (!*r.value || v->asString() == r.value)) hit = true;
+      };
+      if (r.anywhere) {
+        walkEffects(*c, [&](const Table& rec, bool up) {
+          if (up) return;
+          test(rec);
+          // The tests of if-records name their stat in a key of their own.
+          for (const char* k : {"ifEnemy", "ifSelf"})
+            if (TableRef t = rec.tbl(k)) test(*t);
+        });
+      } else {
+        test(*c);
+      }
+      n += hit ? 1 : 0;
+    }
+    EXPECT_EQ(n, r.want) << r.set << ": " << r.key << (*r.value ? " " : "") << r.value;
+  }
 }
 
 TEST(CardSetsPart2, ConditionEntriesAreWrittenOutInFull) {
