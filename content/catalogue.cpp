@@ -7,6 +7,7 @@
 
 #include "card_obj.h"
 #include "catalogue_check.h"
+#include "run_content.h"
 #include "framework/buildflags.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
@@ -20,6 +21,8 @@ const std::vector<std::string>& catalogueLoadOrder() {
   static const std::vector<std::string> order = {
       "data_cards",       "data_cards_none", "data_cards_violet", "data_cards_blood",
       "data_cards_blue",  "data_cards_fire", "data_cards_mech",   "data_cards_voodoo",
+      // the run options that the card module appends after its potions
+      "data_events",
       "data_conditions",  "data_enemies",    "data_relics",
   };
   return order;
@@ -415,6 +418,7 @@ Catalogue loadCatalogue(const CatalogueLoadOptions& options) {
   Catalogue c;
   CatalogueLoader loader(c);
   loader.loadDir(options.dir.empty() ? catalogueJsonDir() : options.dir);
+  prepareRunContent(c);
   std::vector<CheckIssue> found = checkCatalogue(c);
   c.issues.insert(c.issues.end(), found.begin(), found.end());
   if (options.report) reportIssues(c.issues);

@@ -168,7 +168,7 @@ TEST(CatalogueCheck, RegisteredChecksRunAfterTheBuiltInOnes) {
     }
   });
   CatalogueDir d;
-  d.file("data_enemies", R"({"enemies":[{"tag":"Rat","hp":"many"},{"tag":"Bat","hp":10}]})");
+  d.file("data_enemies", R"({"enemies":[{"tag":"Rat","hp":"many","cards":[{"dmg":1}]},{"tag":"Bat","hp":10,"cards":[{"dmg":1}]}]})");
   Catalogue c = d.load();
   vm::registerCatalogueCheck("test-enemies", [](vm::CheckContext&) {});
   ASSERT_EQ(c.issues.size(), 1u);

@@ -1,0 +1,271 @@
+#include "content/data_events.h"
+
+#include <algorithm>
+
+#include "content/catalogue_check.h"
+#include "content/data_enemies.h"
+#include "content/data_relics.h"
+#include "framework/value_json.h"
+
+namespace vm {
+
+TableRef events() { return catalogue().member("events"); }
+TableRef handicaps() { return catalogue().member("handicaps"); }
+TableRef customs() { return catalogue().member("customs"); }
+TableRef startups() { return catalogue().member("startups"); }
+
+namespace {
+TableRef member(const Catalogue& c, const char* name) {
+  auto it = c.members().find(name);
+  // A missing list reads as one shared empty list, so loops over the
+  // result never outlive the table they walk.
+  static const TableRef none = Table::make();
+  return it == c.members().end() ? none : it->second;
+}
+
+std::size_t pick(Rng& r, std::size_t n) { return static_cast<std::size_t>(r.range(0, static_cast<std::int64_t>(n) - 1)); }
+}  // namespace
+
+const std::vector<std::string>& actionKeyOrder() {
+  static const std::vector<std::string> order = {
+      "txt",        "hint",         "disabled",   "_tracking",  "minigame",   "msg",
+      "cleanStartingDeck",          "loserelics0", "login",     "search",     "price",
+      "heal",       "dmg",          "hpmax",      "hpmaxper",   "potion",     "money",
+      "moneylose",  "relic",        "cardRnd",    "cardPicks",  "card1",      "card2",
+      "card3",      "cardRndColorless",           "relic1",     "relic2",     "relic3",
+      "relic4",     "randomrelic",  "curse",      "cards",      "card",       "times",
+      "change",     "dublicate",    "upgrade",    "upgradeskills",            "upgradeattacks",
+      "transform",  "rnd",          "removecard", "rewards",    "upgraderandom",
+      "sandbox",    "ascend",       "cheat",      "daily",      "herobonus",  "enemiesbonus",
+      "removecurses",               "fight",      "reward",     "actions",    "callback",
+      "proceed",
+  };
+  return order;
+}
+
+std::vector<std::string> orderedActionKeys(const Table& item) {
+  std::vector<std::string> keys;
+  for (const std::string& k : actionKeyOrder())
+    if (item.has(Key(k))) keys.push_back(k);
+  return keys;
+}
+
+bool actionKeyEnds(std::string_view key, const Value& value) {
+  static const char* ends[] = {"minigame", "search", "change", "dublicate", "transform", "removecurses", "fight",
+                               "callback"};
+  for (const char* e : ends)
+    if (key == e) return true;
+  if (key == "upgrade") return value.isNumber();
+  return false;  // `rnd` ends only when it fails with an `onFail`
+}
+
+bool eventInAct(const Table& event, int act) {
+  Value lvl = event.get(VM_KEY("lvl"));
+  if (lvl.isString() && lvl.asString() == "any") return true;
+  if (lvl.isNumber() && lvl.asNumber() == act) return true;
+  Value lvl2 = event.get(VM_KEY("lvl2"));
+  return lvl2.isNumber() && lvl2.asNumber() == act;
+}
+
+TableRef drawEventForAct(const Catalogue& c, int act, Rng& r) {
+  TableRef list = member(c, "events");
+  if (list->size() == 0) return nullptr;
+  TableRef drawn;
+  for (int i = 0; i < 100; ++i) {
+    drawn = list->at(pick(r, list->size()) + 1).asTable();
+    if (drawn && eventInAct(*drawn, act)) break;
+  }
+  return drawn;
+}
+
+namespace {
+void raiseNumbers(Table& t, double d) {
+  for (const auto& [k, v] : t.fields()) {
+    if (k.str() == "times" || k.str() == "reAddHandicap") continue;
+    if (v.isNumber()) t.set(k, v.asNumber() + d);
+    else if (Table* sub = v.tablePtr()) raiseNumbers(*sub, d);
+  }
+  for (std::size_t i = 1; i <= t.size(); ++i) {
+    const Value& v = t.at(i);
+    if (v.isNumber()) t.setAt(i, v.asNumber() + d);
+    else if (Table* sub = v.tablePtr()) raiseNumbers(*sub, d);
+  }
+}
+}  // namespace
+
+TableRef reAddHandicap(const Table& handicap) {
+  TableRef copy = handicap.deepCopy();
+  raiseNumbers(*copy, handicap.num(VM_KEY("reAddHandicap"), 0));
+  copy->remove(VM_KEY("_picked"));
+  return copy;
+}
+
+bool startupsClash(const Table& option, const Table& malus) {
+  auto both = [&](const char* a, const char* b) {
+    return (option.has(Key(a)) && malus.has(Key(b))) || (option.has(Key(b)) && malus.has(Key(a)));
+  };
+  return both("transform", "card") || both("removecard", "card") || both("hpmax", "hpmax") ||
+         both("money", "moneylose");
+}
+
+TableRef mergeStartup(const Table& option, const Table& malus) {
+  TableRef out = option.shallowCopy();
+  for (const auto& [k, v] : malus.fields()) {
+    if (k.str() == "lvl") continue;
+    const Value* mine = out->find(k);
+    if (!mine) out->set(k, v);
+    else if (mine->isNumber() && v.isNumber()) out->set(k, mine->asNumber() + v.asNumber());
+  }
+  return out;
+}
+
+std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r) {
+  TableRef list = member(c, "startups");
+  std::vector<bool> used(list->size() + 1, false);
+  auto drawOfSize = [&](int size, const Table* against) -> TableRef {
+    std::vector<std::size_t> cands;
+    for (std::size_t i = 1; i <= list->size(); ++i) {
+      Table* o = list->at(i).tablePtr();
+      if (!o || used[i] || o->integer(VM_KEY("lvl"), 0) != size) continue;
+      if (against && startupsClash(*against, *o)) continue;
+      cands.push_back(i);
+    }
+    if (cands.empty()) return nullptr;
+    std::size_t i = cands[pick(r, cands.size())];
+    used[i] = true;
+    return list->at(i).asTable();
+  };
+  std::vector<TableRef> out;
+  int sizes[5] = {0, 0, 1, 1, r.unit() < 0.5 ? 1 : 2};
+  for (int s : sizes) {
+    TableRef o = drawOfSize(s, nullptr);
+    if (!o) continue;
+    if (s > 0) {
+      if (TableRef malus = drawOfSize(-s, o.get())) o = mergeStartup(*o, *malus);
+      else o = o->shallowCopy();
+    } else {
+      o = o->shallowCopy();
+    }
+    out.push_back(o);
+  }
+  return out;
+}
+
+std::vector<TableRef> dailyModifiers(const Catalogue& c, Rng& r) {
+  std::vector<TableRef> out;
+  TableRef list = member(c, "customs");
+  for (int group : {3, 4, 5}) {
+    std::vector<TableRef> cands;
+    for (const Value& v : list->items())
+      if (Table* m = v.tablePtr(); m && m->integer(VM_KEY("ctype"), 0) == group) cands.push_back(v.asTable());
+    if (!cands.empty()) out.push_back(cands[pick(r, cands.size())]);
+  }
+  return out;
+}
+
+namespace {
+const std::vector<std::string>& phraseKeys() {
+  static const std::vector<std::string> keys = {
+      "potion",  "upgrade", "dublicate", "upgraderandom", "removecard", "removecurses", "transform",
+      "curse",   "randomrelic", "relic", "cardRnd",       "cardPicks",  "card1",        "card2",
+      "card3",   "cardRndColorless", "relic1", "relic2",  "relic3",     "relic4",       "loserelics0"};
+  return keys;
+}
+
+std::string valueWord(const Value& v) {
+  if (v.isBool()) return v.asBool() ? "true" : "false";
+  if (v.isNumber()) return formatNumber(v.asNumber());
+  return v.asString();
+}
+}  // namespace
+
+std::vector<std::string> optionValueTextIds(const Catalogue& c, const Table& item) {
+  std::vector<std::string> ids;
+  for (const std::string& k : phraseKeys()) {
+    const Value* v = item.find(Key(k));
+    if (!v || v->isTable()) continue;
+    if (v->isString() && c.cards_indexes->has(Key(v->asString()))) continue;
+    if (k == "relic" && !v->isNumber()) continue;
+    ids.push_back("event_" + k + "_" + valueWord(*v) + "_txt");
+  }
+  return ids;
+}
+
+// ---- check pass -------------------------------------------------------------
+
+namespace {
+struct OptionChecker {
+  CheckContext& cx;
+  std::string file, tag;
+
+  void table(const Value& v, const std::string& path) {
+    Table* t = v.tablePtr();
+    if (!t) {
+      cx.issue(CheckIssue::Kind::WrongType, file, tag, path, "an action table must be a record");
+      return;
+    }
+    Catalogue& c = cx.cat;
+    for (const char* k : {"card"})
+      if (const Value* x = t->find(Key(k)); x && x->isString()) cx.requireCard(x->asString(), file, tag, path + k);
+    if (TableRef cards = t->tbl(VM_KEY("cards")))
+      for (const Value& x : cards->items()) cx.requireCard(x.asString(), file, tag, path + "cards");
+    if (const Value* rel = t->find(VM_KEY("relic")); rel && rel->isString() && !findRelic(c, rel->asString()))
+      cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + "relic", "no relic \"" + rel->asString() + "\"");
+    if (const Value* f = t->find(VM_KEY("fight")); f && !getEnemySquadByTag(c, f->asString()))
+      cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + "fight", "no squad \"" + f->asString() + "\"");
+    if (TableRef login = t->tbl(VM_KEY("login"))) {
+      for (const auto& [k, x] : login->fields()) {
+        bool known = false;
+        for (const auto& rf : relicRunFields()) known = known || k.str() == rf.name;
+        if (!known) cx.issue(CheckIssue::Kind::UnknownValue, file, tag, path + "login." + k.str(), "no run field of that name");
+      }
+    }
+    for (const char* bonus : {"herobonus", "enemiesbonus"})
+      if (TableRef b = t->tbl(Key(bonus)))
+        for (const auto& [k, x] : b->fields())
+          if (k.str() != "armor" && !c.conditions->has(k))
+            cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + bonus + "." + k.str(),
+                     "gives stacks of \"" + k.str() + "\", which no condition has");
+    if (TableRef p = t->tbl(VM_KEY("price"))) table(Value(p), path + "price.");
+    if (TableRef rnd = t->tbl(VM_KEY("rnd"))) {
+      table(Value(rnd), path + "rnd.");
+      if (TableRef fail = rnd->tbl(VM_KEY("onFail"))) table(Value(fail), path + "rnd.onFail.");
+    }
+    if (TableRef reward = t->tbl(VM_KEY("reward"))) table(Value(reward), path + "reward.");
+    for (const char* listKey : {"actions", "rewards"})
+      if (TableRef l = t->tbl(Key(listKey)))
+        for (std::size_t i = 1; i <= l->size(); ++i) table(l->at(i), path + listKey + "." + std::to_string(i) + ".");
+  }
+};
+}  // namespace
+
+void checkRunOptions(CheckContext& cx) {
+  Catalogue& c = cx.cat;
+  for (const Value& v : c.member("events")->items()) {
+    Table* e = v.tablePtr();
+    if (!e) continue;
+    OptionChecker oc{cx, c.originOf(e), e->str(VM_KEY("tag"))};
+    TableRef acts = e->tbl(VM_KEY("actions"));
+    if (!acts || acts->size() == 0)
+      cx.issue(CheckIssue::Kind::WrongType, oc.file, oc.tag, "actions", "an event needs its options");
+    else
+      for (std::size_t i = 1; i <= acts->size(); ++i) oc.table(acts->at(i), "actions." + std::to_string(i) + ".");
+    if (TableRef loots = e->tbl(VM_KEY("loots"))) oc.table(Value(loots), "loots.");
+  }
+  for (const char* list : {"handicaps", "customs", "startups"})
+    for (const Value& v : c.member(list)->items()) {
+      Table* t = v.tablePtr();
+      OptionChecker oc{cx, t ? c.originOf(t) : "", t ? t->str(VM_KEY("tag"), list) : list};
+      oc.table(v, "");
+    }
+  for (const Value& v : c.member("relics")->items()) {
+    Table* r = v.tablePtr();
+    if (!r) continue;
+    OptionChecker oc{cx, c.originOf(r), r->str(VM_KEY("tag"))};
+    if (r->has(VM_KEY("quest"))) oc.table(r->get(VM_KEY("quest")), "quest.");
+    if (TableRef cond = r->tbl(VM_KEY("condition")); cond && cond->has(VM_KEY("quest")))
+      oc.table(cond->get(VM_KEY("quest")), "condition.quest.");
+  }
+}
+
+}  // namespace vm

@@ -1,0 +1,65 @@
+// Run options: the map events (`event_obj`) with their options, the
+// action tables (`item_obj`) every option, relic quest, fight reward and
+// wheel sector is written in, the Destiny event's handicaps, the custom run
+// modifiers (`customs` of `vell`) and the Welcome event's run-start options.
+// Applying a table to the run is the game core's; here are the lists, the
+// order in which a table's keys are applied, and the choices the event
+// screen, the Destiny event and the Welcome event make over these lists.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/catalogue.h"
+#include "framework/rng.h"
+#include "framework/value.h"
+
+namespace vm {
+
+TableRef events();
+TableRef handicaps();
+TableRef customs();   // `customs` of `vell`
+TableRef startups();
+
+// Every action key, in the order the interpreter applies them; `txt`,
+// `hint` and `disabled` only shape the option's line and come first.
+const std::vector<std::string>& actionKeyOrder();
+// The keys an action table holds, in that order (keys outside the table
+// of action keys are left out: nothing applies them).
+std::vector<std::string> orderedActionKeys(const Table& item);
+// Keys that end the handling of a table.
+bool actionKeyEnds(std::string_view key, const Value& value);
+
+// An event can be drawn in an act when its `lvl` is "any" or its `lvl` or
+// `lvl2` (default: `lvl`) is the act.
+bool eventInAct(const Table& event, int act);
+// The event screen's draw: at most 100 random draws for one that fits the
+// act, else the last one drawn.
+TableRef drawEventForAct(const Catalogue& c, int act, Rng& r = rng());
+
+// The copy the next Destiny event offers after a handicap with
+// `reAddHandicap` was picked: every number of the table and of its
+// sub-records except a `times` raised by that step, the step itself kept.
+TableRef reAddHandicap(const Table& handicap);
+
+// The Welcome event's run-start options: sizes 0, 0, 1, 1 and 1 or 2, each
+// drawn from the unused options of its size; every option of size s above
+// 0 gets a malus of size -s merged in (keys it lacks are set, keys both
+// have add up), never pairing `transform` or `removecard` with a curse
+// `card`, `hpmax` with `hpmax`, or `money` with `moneylose`.
+std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r = rng());
+// Merges a malus into a copy of a run-start option.
+TableRef mergeStartup(const Table& option, const Table& malus);
+bool startupsClash(const Table& option, const Table& malus);
+
+// The daily run's modifiers: one random modifier of each group 3, 4 and 5.
+std::vector<TableRef> dailyModifiers(const Catalogue& c, Rng& r = rng());
+
+// The text ids an option's phrases need for values that are neither a list
+// nor a card tag: "event_<key>_<value>_txt".
+std::vector<std::string> optionValueTextIds(const Catalogue& c, const Table& item);
+
+void checkRunOptions(class CheckContext& cx);
+
+}  // namespace vm

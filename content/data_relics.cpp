@@ -1,0 +1,147 @@
+#include "content/data_relics.h"
+
+#include <algorithm>
+
+#include "content/catalogue_check.h"
+
+namespace vm {
+
+TableRef relics() { return catalogue().member("relics"); }
+TableRef relics_indexes() { return catalogue().member("relics_indexes"); }
+
+void buildRelicIndex(Catalogue& c) {
+  TableRef index = c.member("relics_indexes");
+  index->clear();
+  index->readAsArray = false;
+  for (const Value& v : c.member("relics")->items())
+    if (Table* r = v.tablePtr()) {
+      std::string tag = r->str(VM_KEY("tag"));
+      if (!tag.empty()) index->set(Key(tag), v);
+    }
+}
+
+TableRef findRelic(const Catalogue& c, std::string_view tag) {
+  auto it = c.members().find("relics_indexes");
+  if (it == c.members().end()) return nullptr;
+  return it->second->tbl(Key(tag));
+}
+
+const std::vector<RelicTier>& relicTiers() {
+  static const std::vector<RelicTier> tiers = {
+      {0, "starting", false, false, false}, {1, "common", true, true, false}, {2, "uncommon", true, true, false},
+      {3, "rare", true, true, false},       {4, "boss", true, false, true},   {5, "special", false, false, false},
+      {6, "shop", false, true, false},
+  };
+  return tiers;
+}
+
+bool chestTakesTier(int chestLevel, int tier) {
+  if (chestLevel >= 4) return tier == 4;
+  return tier >= 1 && tier <= chestLevel;
+}
+
+const std::vector<RunField>& relicRunFields() {
+  static const std::vector<RunField> fields = {
+      {"energymax", 3},          {"hpmax", Value()},         {"hp", Value()},
+      {"money", Value()},        {"cardsreward", 3},         {"cardonbattle", 1},
+      {"cardontreasure", 0},     {"treasureextrarelic", 0},  {"elitelootitems", 1},
+      {"emptychest", 0},         {"curses_negated", 0},      {"autoupgradeattacks", false},
+      {"autoupgradeskills", false}, {"autoupgradepowers", false}, {"restheal", 0},
+      {"resthealper5cards", 0},  {"removeatrest", false},    {"norest", false},
+      {"nosmith", false},        {"forgerest", false},       {"shop_remove_card", Value()},
+      {"hiddentreasure", 0},     {"hiddennoenemies", 0},     {"easyenemies", 0},
+      {"lives", 0},              {"money_bonus", 0},         {"money_heals", 0},
+      {"exhaust_fail", 0},       {"potionless", false},      {"colorblind", false},
+      {"relicstoheal", false},   {"poisonadd", 0},           {"extraenergy", 0},
+      {"str", 0},                {"voodoo", 0},
+  };
+  return fields;
+}
+
+bool relicLabelFits(const Table& relic, const Table& run) {
+  const Value* lbl = relic.find(VM_KEY("lbl"));
+  if (!lbl || !lbl->isString()) return true;
+  TableRef tags = run.tbl(VM_KEY("tags"));
+  if (!tags) return false;
+  // The run's label set: tag -> true (a list of labels is read too).
+  return tags->flag(Key(lbl->asString())) || tags->containsItem(*lbl);
+}
+
+bool relicChangesMoney(const Table& relic) {
+  TableRef login = relic.tbl(VM_KEY("login"));
+  return login && login->has(VM_KEY("money"));
+}
+
+std::string shelfRefusal(const Table& relic, const Table& run, const std::vector<std::string>& shelf) {
+  std::string tag = relic.str(VM_KEY("tag"));
+  TableRef held = run.tbl(VM_KEY("relics"));
+  if (held && held->flag(Key(tag))) return "held";
+  int tier = static_cast<int>(relic.integer(VM_KEY("rarity"), 0));
+  if (tier == 0 || tier == 4 || tier == 5) return "tier";
+  if (std::find(shelf.begin(), shelf.end(), tag) != shelf.end()) return "shelved";
+  if (!relicLabelFits(relic, run)) return "label";
+  if (relicChangesMoney(relic)) return "money";
+  return "";
+}
+
+std::vector<std::string> drawShopShelf(const Catalogue& c, const Table& run, int count, Rng& r) {
+  std::vector<std::string> shelf;
+  auto it = c.members().find("relics");
+  if (it == c.members().end() || it->second->size() == 0) return shelf;
+  const Table& list = *it->second;
+  for (int place = 0; place < count; ++place) {
+    for (int tries = 0; tries < 2000; ++tries) {
+      const Value& v = list.at(static_cast<std::size_t>(r.range(1, static_cast<std::int64_t>(list.size()))));
+      Table* relic = v.tablePtr();
+      if (relic && shelfRefusal(*relic, run, shelf).empty()) {
+        shelf.push_back(relic->str(VM_KEY("tag")));
+        break;
+      }
+    }
+  }
+  return shelf;
+}
+
+int shelfPrice(const Table& relic, Rng& r) {
+  int tier = static_cast<int>(relic.integer(VM_KEY("rarity"), 0));
+  if (tier == 6) return static_cast<int>(r.range(100, 200));
+  return static_cast<int>(r.range(50, 100)) + 50 * tier;
+}
+
+// ---- check pass -------------------------------------------------------------
+
+void checkRelics(CheckContext& cx) {
+  Catalogue& c = cx.cat;
+  using K = CheckIssue::Kind;
+  std::vector<std::string> fieldNames;
+  for (const auto& f : relicRunFields()) fieldNames.emplace_back(f.name);
+  auto checkLogin = [&](const TableRef& login, const std::string& file, const std::string& tag, const char* path) {
+    if (!login) return;
+    for (const auto& [k, v] : login->fields())
+      if (std::find(fieldNames.begin(), fieldNames.end(), k.str()) == fieldNames.end())
+        cx.issue(K::UnknownValue, file, tag, std::string(path) + "." + k.str(), "no run field of that name");
+  };
+  for (const Value& v : c.member("relics")->items()) {
+    Table* r = v.tablePtr();
+    if (!r) continue;
+    std::string file = c.originOf(r), tag = r->str(VM_KEY("tag"));
+    const Value* rarity = r->find(VM_KEY("rarity"));
+    if (!rarity || !rarity->isNumber() || rarity->asNumber() < 0 || rarity->asNumber() > 6)
+      cx.issue(K::UnknownValue, file, tag, "rarity", "a relic's tier is 0 to 6");
+    checkLogin(r->tbl(VM_KEY("login")), file, tag, "login");
+    if (TableRef cond = r->tbl(VM_KEY("condition"))) {
+      if (!cond->get(VM_KEY("event")).isString())
+        cx.issue(K::WrongType, file, tag, "condition.event", "a trigger needs an event name");
+      if (TableRef play = cond->tbl(VM_KEY("play"))) cx.checkEffect(*play, file, tag, "condition.play");
+      checkLogin(cond->tbl(VM_KEY("login")), file, tag, "condition.login");
+      if (cond->has(VM_KEY("transfer")) && !c.conditions->has(Key(cond->str(VM_KEY("transfer")))))
+        cx.issue(K::MissingTag, file, tag, "condition.transfer", "no condition \"" + cond->str(VM_KEY("transfer")) + "\"");
+    }
+    if (TableRef cards = r->tbl(VM_KEY("cards")))
+      for (const Value& t : cards->items()) cx.requireCard(t.asString(), file, tag, "cards");
+    if (r->has(VM_KEY("relicupgrade")) && !findRelic(c, r->str(VM_KEY("relicupgrade"))))
+      cx.issue(K::MissingTag, file, tag, "relicupgrade", "no relic \"" + r->str(VM_KEY("relicupgrade")) + "\"");
+  }
+}
+
+}  // namespace vm

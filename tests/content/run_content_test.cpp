@@ -1,0 +1,445 @@
+// The run content of the catalogue: enemies and squads, relics, events and
+// run options, loaded from the game's own module files, and the choices the
+// battle, the shop and the run's special events make over them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <functional>
+
+#include "content/catalogue.h"
+#include "content/data_enemies.h"
+#include "content/data_events.h"
+#include "content/data_relics.h"
+#include "framework/tavikHelper.h"
+#include "framework/tavikLang.h"
+#include "framework/value_json.h"
+
+using namespace vm;
+
+namespace {
+const Catalogue& game() {
+  static Catalogue c = [] {
+    CatalogueLoadOptions o;
+    o.report = false;
+    return loadCatalogue(o);
+  }();
+  return c;
+}
+TableRef list(const char* name) { return game().members().at(name); }
+
+TableRef parse(const char* json) {
+  auto v = parseJson(json);
+  EXPECT_TRUE(v) << json;
+  return v ? v->asTable() : Table::make();
+}
+
+template <class F>
+int countIf(const TableRef& l, F f) {
+  int n = 0;
+  for (const Value& v : l->items())
+    if (Table* t = v.tablePtr(); t && f(*t)) ++n;
+  return n;
+}
+}  // namespace
+
+TEST(RunContent, LoadsWithoutDataErrors) {
+  for (const auto& i : game().issues)
+    if (i.file == "data_enemies.json" || i.file == "data_relics.json" || i.file == "data_events.json")
+      ADD_FAILURE() << i.text();
+}
+
+// One row per cell of the catalogue's count tables.
+TEST(RunContent, CountsMatchTheCatalogueTables) {
+  auto enemiesL = list("enemies"), partiesL = list("parties"), elitesL = list("elites"), bossesL = list("bosses");
+  auto relicsL = list("relics"), eventsL = list("events");
+  std::size_t moves = 0;
+  for (const Value& e : enemiesL->items()) moves += e.get("cards").asTable()->size();
+  auto lvl = [](const TableRef& l, int n) { return countIf(l, [n](const Table& p) { return p.integer("lvl") == n; }); };
+  auto size = [](const TableRef& l, std::size_t n) {
+    return countIf(l, [n](const Table& p) { return p.tbl("units")->size() == n; });
+  };
+  auto names = [](const TableRef& l) {
+    std::set<std::string> s;
+    for (const Value& v : l->items()) s.insert(v.get("tag").asString());
+    return static_cast<int>(s.size());
+  };
+  auto order = [&](int want) {  // 0 random, 1 in order, 2 unsaid
+    return countIf(enemiesL, [want](const Table& e) {
+      const Value* o = e.find("order");
+      return want == 2 ? !o : (o && o->isBool() && o->asBool() == (want == 1));
+    });
+  };
+  auto has = [&](const char* k) { return countIf(enemiesL, [k](const Table& e) { return e.has(k); }); };
+  auto tier = [&](int t) { return countIf(relicsL, [t](const Table& r) { return r.integer("rarity") == t; }); };
+  auto options = [&](std::size_t n) { return countIf(eventsL, [n](const Table& e) { return e.tbl("actions")->size() == n; }); };
+  struct Row {
+    const char* what;
+    long long got, want;
+  } rows[] = {
+      {"enemies", (long long)enemiesL->size(), 62}, {"regular moves", (long long)moves, 201},
+      {"bosses (boss stack)", has("boss"), 12}, {"with hpadd", has("hpadd"), 34},
+      {"random order", order(0), 22}, {"in order", order(1), 11}, {"order unsaid", order(2), 29},
+      {"with ini", has("ini"), 10}, {"with onHalf", has("onHalf"), 3}, {"with specialAction", has("specialAction"), 2},
+      {"with shiftCards", has("shiftCards"), 2}, {"with onShift", has("onShift"), 1},
+      {"with shuffleCards", has("shuffleCards"), 2}, {"with escape", has("escape"), 2},
+      {"in a replacement group", has("party"), 3}, {"with stealmoney", has("stealmoney"), 2},
+      {"with artifact", has("artifact"), 7},
+      {"normal squads", (long long)partiesL->size(), 43}, {"elite squads", (long long)elitesL->size(), 14},
+      {"boss squads", (long long)bossesL->size(), 18},
+      {"normal lvl 1", lvl(partiesL, 1), 13}, {"normal lvl 2", lvl(partiesL, 2), 7}, {"normal lvl 3", lvl(partiesL, 3), 8},
+      {"normal lvl 4", lvl(partiesL, 4), 5}, {"normal lvl 5", lvl(partiesL, 5), 5}, {"normal lvl 6", lvl(partiesL, 6), 5},
+      {"normal of 1", size(partiesL, 1), 15}, {"normal of 2", size(partiesL, 2), 12}, {"normal of 3", size(partiesL, 3), 10},
+      {"normal of 4", size(partiesL, 4), 5}, {"normal of 5", size(partiesL, 5), 1}, {"normal names", names(partiesL), 30},
+      {"elite lvl 1", lvl(elitesL, 1), 3}, {"elite lvl 2", lvl(elitesL, 2), 3}, {"elite lvl 3", lvl(elitesL, 3), 3},
+      {"elite lvl 4", lvl(elitesL, 4), 1}, {"elite lvl 5", lvl(elitesL, 5), 4}, {"elite names", names(elitesL), 10},
+      {"boss lvl 1", lvl(bossesL, 1), 3}, {"boss lvl 2", lvl(bossesL, 2), 3}, {"boss lvl 3", lvl(bossesL, 3), 3},
+      {"boss lvl 4", lvl(bossesL, 4), 1}, {"boss lvl 5", lvl(bossesL, 5), 5}, {"boss lvl 6", lvl(bossesL, 6), 3},
+      {"relics", (long long)relicsL->size(), 127}, {"tier 0", tier(0), 8}, {"tier 1", tier(1), 24}, {"tier 2", tier(2), 33},
+      {"tier 3", tier(3), 20}, {"tier 4", tier(4), 18}, {"tier 5", tier(5), 16}, {"tier 6", tier(6), 8},
+      {"events", (long long)eventsL->size(), 32}, {"events of 1 option", options(1), 1},
+      {"events of 2 options", options(2), 21}, {"events of 3 options", options(3), 8}, {"events of 4 options", options(4), 2},
+      {"handicaps", (long long)list("handicaps")->size(), 8}, {"custom modifiers", (long long)list("customs")->size(), 14},
+      {"run-start options", (long long)list("startups")->size(), 24},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.got, r.want) << r.what;
+
+  // Boss squads of levels 1 to 4 carry achievements 1 to 10 in list order;
+  // the single level-4 squad is the final one.
+  int next = 1;
+  for (const Value& b : bossesL->items()) {
+    if (b.get("lvl").asInt() <= 4) EXPECT_EQ(b.get("achievement").asInt(), next++) << b.get("tag").asString();
+    else EXPECT_TRUE(b.get("achievement").isNil());
+    EXPECT_EQ(b.get("final").truthy(), b.get("lvl").asInt() == 4);
+  }
+}
+
+TEST(RunContent, ReferencesResolve) {
+  std::set<std::string> inSquads;
+  for (const char* l : {"parties", "elites", "bosses"})
+    for (const Value& p : list(l)->items())
+      for (const Value& u : p.get("units").asTable()->items()) {
+        EXPECT_TRUE(getEnemyObjByTag(game(), u.asString())) << u.asString();
+        inSquads.insert(u.asString());
+      }
+  // Six enemies stand in no squad: summon-only minions, group alternates,
+  // a spare thief and a spare twin.
+  EXPECT_EQ(list("enemies")->size() - inSquads.size(), 6u);
+  for (const Value& e : list("events")->items()) {
+    std::function<void(const Value&)> walk = [&](const Value& v) {
+      Table* t = v.tablePtr();
+      if (!t) return;
+      if (t->has("fight")) EXPECT_TRUE(getEnemySquadByTag(game(), t->str("fight"))) << t->str("fight");
+      for (const auto& [k, x] : t->fields()) walk(x);
+      for (const Value& x : t->items()) walk(x);
+    };
+    walk(e);
+  }
+  // Every enemy shows a unit art set of the art table.
+  auto units = loadFile("data/units.xml", Dir::Resource);
+  ASSERT_TRUE(units);
+  for (const Value& e : list("enemies")->items())
+    EXPECT_NE(units->find("id='" + e.get("scin").asString() + "'"), std::string::npos) << e.get("scin").asString();
+}
+
+TEST(RunContent, MoveNamesAndLookups) {
+  TableRef rat = getEnemyObjByTag(game(), "Sewer Rat");
+  ASSERT_TRUE(rat);
+  EXPECT_EQ(rat->tbl("cards")->at(1).get("tag").asString(), "Gnaw");  // given names stay
+  TableRef sneak = getEnemyObjByTag(game(), "Goblin Sneak");
+  EXPECT_EQ(sneak->tbl("cards")->at(2).get("tag").asString(), "Goblin Sneak card2");
+  TableRef warchanter = getEnemyObjByTag(game(), "Goblin Warchanter");
+  // The summoning move that opens the list and heads the cards is one record,
+  // named once by its opening place.
+  EXPECT_EQ(warchanter->tbl("ini")->at(1).asTable(), warchanter->tbl("cards")->at(1).asTable());
+  EXPECT_EQ(warchanter->tbl("cards")->at(1).get("tag").asString(), "Goblin Warchanter start1");
+
+  std::string before = dumpJson(Value(list("enemies")));
+  for (int i = 0; i < 20; ++i) getEnemyObjByTag(game(), "Sewer Rat");
+  EXPECT_FALSE(getEnemyObjByTag(game(), "No Such Enemy"));
+  EXPECT_EQ(dumpJson(Value(list("enemies"))), before);  // lookups change nothing
+
+  // A squad name in several lists: the normal squads come first, then the
+  // earliest of them.
+  EXPECT_EQ(getEnemySquadByTag(game(), "Bandits")->integer("lvl"), 3);
+  EXPECT_EQ(getEnemySquadByTag(game(), "Troll")->tbl("units")->at(1).asString(), "Troll Brute");
+  EXPECT_FALSE(getEnemySquadByTag(game(), "nobody"));
+}
+
+TEST(RunContent, HitPointsAndReplacementGroups) {
+  Rng r(7);
+  std::set<std::int64_t> seen;
+  TableRef plain = Table::record({{"hp", 40}});
+  TableRef spread = Table::record({{"hp", 40}, {"hpadd", 4}});
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(rollEnemyHp(*plain, r), 40);
+    seen.insert(rollEnemyHp(*spread, r));
+  }
+  EXPECT_EQ(seen, (std::set<std::int64_t>{40, 41, 42, 43, 44}));
+
+  TableRef squad = getEnemySquadByTag(game(), "Goblin Pack");  // the lone cutter squad is later
+  std::set<std::string> drawn;
+  TableRef cutter = parse(R"({"tag":"x","units":["Goblin Cutter","Sewer Rat"]})");
+  for (int i = 0; i < 300; ++i) {
+    TableRef u = squadUnitsForBattle(game(), *cutter, r);
+    drawn.insert(u->at(1).asString());
+    EXPECT_EQ(u->at(2).asString(), "Sewer Rat");
+  }
+  EXPECT_EQ(drawn, (std::set<std::string>{"Goblin Cutter", "Goblin Hacker", "Goblin Guard"}));
+  EXPECT_TRUE(squad);
+}
+
+TEST(RunContent, OnHalfAndSpecialActionThresholds) {
+  TableRef splitter = getEnemyObjByTag(game(), "Broodback Spider");
+  struct Case {
+    double hp;
+    bool played, due;
+  } cases[] = {{20, false, true}, {21, false, false}, {0, false, false}, {5, true, false}, {1, false, true}};
+  for (const Case& c : cases) EXPECT_EQ(onHalfDue(*splitter, c.hp, 40, c.played), c.due) << c.hp;
+
+  TableRef warlord = getEnemyObjByTag(game(), "Orc Warlord");
+  Rng r(1);
+  EnemyMoveState st = EnemyMoveState::forEnemy(*warlord);
+  EnemyMoveFacts f;
+  f.hpmax = 300;
+  f.hp = 150;  // exactly half: not yet
+  EXPECT_FALSE(chooseEnemyMove(*warlord, st, f, r)->has("cleanse"));
+  f.hp = 149;
+  TableRef special = chooseEnemyMove(*warlord, st, f, r);
+  EXPECT_EQ(special->num("str"), 6);
+  EXPECT_TRUE(special->flag("cleanse"));
+  EXPECT_FALSE(chooseEnemyMove(*warlord, st, f, r)->has("cleanse"));  // only once
+}
+
+// The choice rule over small made-up enemies, with a fixed seed.
+TEST(RunContent, MoveChoiceRules) {
+  Rng r(99);
+  // Thieves: no flight in turns 1 and 2, a quarter at turn 3, certain from 6.
+  TableRef thief = parse(R"({"tag":"t","hp":20,"order":false,"stealmoney":15,
+      "cards":[{"dmg":5}],"escape":[{"range":"self","armor":10}]})");
+  struct Turn {
+    int turn;
+    double lo, hi;
+  } turns[] = {{1, 0, 0}, {2, 0, 0}, {3, 0.2, 0.3}, {4, 0.45, 0.55}, {5, 0.7, 0.8}, {6, 1, 1}, {9, 1, 1}};
+  for (const Turn& t : turns) {
+    int fled = 0;
+    for (int i = 0; i < 4000; ++i) {
+      EnemyMoveState st = EnemyMoveState::forEnemy(*thief);
+      EnemyMoveFacts f;
+      f.stealmoney = 15;
+      f.turn = t.turn;
+      if (chooseEnemyMove(*thief, st, f, r)->num("armor") == 10) ++fled;
+    }
+    EXPECT_GE(fled / 4000.0, t.lo) << t.turn;
+    EXPECT_LE(fled / 4000.0, t.hi) << t.turn;
+  }
+  {  // after the escape move the thief leaves
+    EnemyMoveState st = EnemyMoveState::forEnemy(*thief);
+    EnemyMoveFacts f;
+    f.stealmoney = 15;
+    f.turn = 6;
+    chooseEnemyMove(*thief, st, f, r);
+    EXPECT_TRUE(chooseEnemyMove(*thief, st, f, r)->flag("escaping"));
+  }
+
+  // A random summoner with more minions out than its min never summons
+  // (all 100 draws would have to land on it); at the limit it can.
+  TableRef summoner = parse(R"({"tag":"s","hp":50,"order":false,
+      "cards":[{"tag":"call","range":"self","summon":{"amount":1,"min":1,"list":["Sewer Rat"]}},{"tag":"hit","dmg":4}]})");
+  for (int minions : {2, 1}) {
+    int summons = 0;
+    for (int i = 0; i < 400; ++i) {
+      EnemyMoveState st = EnemyMoveState::forEnemy(*summoner);
+      EnemyMoveFacts f;
+      f.minionsOnSide = minions;
+      if (chooseEnemyMove(*summoner, st, f, r)->has("summon")) ++summons;
+    }
+    if (minions == 2) EXPECT_EQ(summons, 0);
+    else EXPECT_GT(summons, 100);
+  }
+  {  // the pending move's tag is avoided
+    EnemyMoveState st = EnemyMoveState::forEnemy(*summoner);
+    EnemyMoveFacts f;
+    f.minionsOnSide = 0;
+    f.pendingTag = "hit";
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(chooseEnemyMove(*summoner, st, f, r)->str("tag"), "call");
+  }
+
+  // Opening moves first, each once; an empty list starts with the cards.
+  TableRef opener = parse(R"({"tag":"o","hp":9,"ini":[{"range":"self","str":2}],"cards":[{"dmg":3},{"range":"self","armor":4}]})");
+  EnemyMoveState st = EnemyMoveState::forEnemy(*opener);
+  EnemyMoveFacts f;
+  EXPECT_EQ(chooseEnemyMove(*opener, st, f, r)->num("str"), 2);
+  TableRef first = chooseEnemyMove(*opener, st, f, r);
+  EXPECT_EQ(first->num("dmg"), 3);
+  EXPECT_EQ(first->str("range"), "enemy");  // a move without range aims at the opponent
+  EXPECT_EQ(first->num("ctype"), 1);        // and counts as an attack
+  EXPECT_EQ(chooseEnemyMove(*opener, st, f, r)->num("armor"), 4);
+  EXPECT_EQ(chooseEnemyMove(*opener, st, f, r)->num("dmg"), 3);  // in order, round again
+  TableRef noIni = parse(R"({"tag":"n","hp":9,"ini":[],"cards":[{"dmg":7}]})");
+  EnemyMoveState st2 = EnemyMoveState::forEnemy(*noIni);
+  EXPECT_EQ(chooseEnemyMove(*noIni, st2, f, r)->num("dmg"), 7);
+
+  // The moves a lap shuffles change places only among themselves.
+  TableRef shuffler = parse(R"({"tag":"h","hp":9,"shuffleCards":["a","b"],
+      "cards":[{"tag":"a","dmg":1},{"tag":"x","dmg":2},{"tag":"b","dmg":3},{"tag":"y","dmg":4}]})");
+  EnemyMoveState st3 = EnemyMoveState::forEnemy(*shuffler);
+  std::set<std::string> orders;
+  for (int lap = 0; lap < 40; ++lap) {
+    std::string seq;
+    for (int i = 0; i < 4; ++i) seq += chooseEnemyMove(*shuffler, st3, f, r)->str("tag");
+    EXPECT_TRUE(seq == "axby" || seq == "bxay") << seq;
+    orders.insert(seq);
+  }
+  EXPECT_EQ(orders.size(), 2u);
+
+  // A shifted unit plays its shifted list; random alternatives resolve at once.
+  TableRef sentinel = getEnemyObjByTag(game(), "Bulwark Sentinel");
+  EnemyMoveState st4 = EnemyMoveState::forEnemy(*sentinel);
+  EnemyMoveFacts shifted;
+  shifted.shifted = 3;
+  EXPECT_EQ(chooseEnemyMove(*sentinel, st4, shifted, r)->num("spike"), 3);
+  TableRef alt = parse(R"({"tag":"r","hp":9,"cards":[{"rndCards":[{"dmg":14},{"dmg":15}]}]})");
+  EnemyMoveState st5 = EnemyMoveState::forEnemy(*alt);
+  TableRef m = chooseEnemyMove(*alt, st5, f, r);
+  EXPECT_TRUE(m->num("dmg") == 14 || m->num("dmg") == 15);
+  EXPECT_FALSE(m->has("rndCards"));
+
+  // The battle may change the move it gets: the catalogue stays as it was.
+  m->set("dmg", 999);
+  EXPECT_FALSE(alt->tbl("cards")->at(1).get("rndCards").asTable()->at(1).get("dmg").asNumber() == 999);
+}
+
+TEST(RunContent, ShopShelfFiltersAndPrices) {
+  TableRef run = parse(R"({"relics":{"Whetstone Charm":true},"tags":{"poison":true}})");
+  Rng r(3);
+  for (int i = 0; i < 50; ++i) {
+    auto shelf = drawShopShelf(game(), *run, 3, r);
+    EXPECT_EQ(shelf.size(), 3u);
+    std::set<std::string> distinct(shelf.begin(), shelf.end());
+    EXPECT_EQ(distinct.size(), shelf.size());
+    for (const std::string& tag : shelf) {
+      TableRef rel = findRelic(game(), tag);
+      ASSERT_TRUE(rel);
+      EXPECT_EQ(shelfRefusal(*rel, *run, {}), "") << tag;
+    }
+  }
+  struct Case {
+    const char* relic;
+    const char* why;
+  } cases[] = {{"Whetstone Charm", "held"}, {"Ember Heart", "tier"}, {"Phoenix Heart", "tier"}, {"Skull Blue", "tier"},
+               {"Quiver of Blades", "label"}, {"Old Coin", "money"}, {"Venom Vial", ""}, {"Prism Lens", ""}};
+  for (const Case& c : cases) EXPECT_EQ(shelfRefusal(*findRelic(game(), c.relic), *run, {}), c.why) << c.relic;
+  EXPECT_EQ(shelfRefusal(*findRelic(game(), "Venom Vial"), *run, {"Venom Vial"}), "shelved");
+
+  // A run that holds every relic the shelf could take gets an empty shelf,
+  // never a relic it holds.
+  TableRef all = Table::make();
+  for (const Value& v : list("relics")->items()) all->set(Key(v.get("tag").asString()), true);
+  TableRef greedy = Table::record({{"relics", all}});
+  EXPECT_TRUE(drawShopShelf(game(), *greedy, 3, r).empty());
+
+  for (int i = 0; i < 100; ++i) {
+    int p = shelfPrice(*findRelic(game(), "Venom Vial"), r);  // tier 1
+    EXPECT_GE(p, 100);
+    EXPECT_LE(p, 150);
+    int s = shelfPrice(*findRelic(game(), "Prism Lens"), r);  // tier 6
+    EXPECT_GE(s, 100);
+    EXPECT_LE(s, 200);
+  }
+  EXPECT_TRUE(chestTakesTier(3, 1));
+  EXPECT_FALSE(chestTakesTier(3, 4));
+  EXPECT_TRUE(chestTakesTier(4, 4));
+  EXPECT_FALSE(chestTakesTier(4, 3));
+  EXPECT_EQ(relicRunFields().size(), 35u);
+  EXPECT_EQ(list("relics")->at(1).get("tag").asString(), game().members().at("relics_indexes")->tbl("Ember Heart")->str("tag"));
+}
+
+TEST(RunContent, EventActsAndKeyOrder) {
+  TableRef any = parse(R"({"lvl":"any"})"), one = parse(R"({"lvl":1})"), two3 = parse(R"({"lvl":2,"lvl2":3})");
+  for (int act : {1, 2, 3}) EXPECT_TRUE(eventInAct(*any, act));
+  EXPECT_TRUE(eventInAct(*one, 1));
+  EXPECT_FALSE(eventInAct(*one, 2));
+  EXPECT_FALSE(eventInAct(*two3, 1));
+  EXPECT_TRUE(eventInAct(*two3, 2));
+  EXPECT_TRUE(eventInAct(*two3, 3));
+  Rng r(5);
+  for (int i = 0; i < 200; ++i) EXPECT_TRUE(eventInAct(*drawEventForAct(game(), 2, r), 2));
+
+  // Keys apply in the interpreter's order, whatever order the JSON has.
+  TableRef item = parse(R"({"rnd":{"chance":50},"upgrade":1,"dmg":15,"txt":"Go."})");
+  EXPECT_EQ(orderedActionKeys(*item), (std::vector<std::string>{"txt", "dmg", "upgrade", "rnd"}));
+  EXPECT_TRUE(actionKeyEnds("upgrade", Value(1)));
+  EXPECT_FALSE(actionKeyEnds("upgrade", Value(Table::list({"Strike"}))));
+  EXPECT_FALSE(actionKeyEnds("rnd", Value(Table::make())));
+}
+
+TEST(RunContent, HandicapsRaisedOnReAdd) {
+  TableRef str = list("handicaps")->at(4).asTable();
+  TableRef once = reAddHandicap(*str);
+  TableRef twice = reAddHandicap(*once);
+  EXPECT_EQ(once->tbl("enemiesbonus")->num("str"), 6);
+  EXPECT_EQ(once->tbl("enemiesbonus")->num("artifact"), 2);
+  EXPECT_EQ(once->num("reAddHandicap"), 1);  // the step stays
+  // Picked twice: 5 + 6 strength and 1 + 2 artifact.
+  EXPECT_EQ(str->tbl("enemiesbonus")->num("str") + once->tbl("enemiesbonus")->num("str"), 11);
+  EXPECT_EQ(twice->tbl("enemiesbonus")->num("str"), 7);
+  EXPECT_EQ(str->tbl("enemiesbonus")->num("str"), 5);  // the catalogue's record is unchanged
+  TableRef hp = list("handicaps")->at(2).asTable();
+  EXPECT_EQ(reAddHandicap(*hp)->num("hpmaxper"), -20);
+  TableRef timed = parse(R"({"card":"Wound","times":2,"dmg":3,"reAddHandicap":2})");
+  TableRef t2 = reAddHandicap(*timed);
+  EXPECT_EQ(t2->num("times"), 2);
+  EXPECT_EQ(t2->num("dmg"), 5);
+}
+
+TEST(RunContent, WelcomeOptionsAndDailyModifiers) {
+  for (std::uint64_t seed = 0; seed < 200; ++seed) {
+    Rng r(seed);
+    auto opts = welcomeOptions(game(), r);
+    ASSERT_EQ(opts.size(), 5u);
+    int sizes[3] = {0, 0, 0};
+    for (const auto& o : opts) ++sizes[o->integer("lvl")];
+    EXPECT_EQ(sizes[0], 2);
+    EXPECT_GE(sizes[1], 2);
+    EXPECT_EQ(sizes[1] + sizes[2], 3);
+    for (const auto& o : opts) {
+      // a merged malus never pairs these
+      EXPECT_FALSE((o->has("transform") || o->has("removecard")) && o->has("card"));
+      EXPECT_FALSE(o->has("money") && o->has("moneylose"));
+    }
+  }
+  TableRef a = parse(R"({"lvl":1,"hpmax":15})"), m = parse(R"({"lvl":-1,"hpmax":-5})"), d = parse(R"({"lvl":-1,"dmg":20})");
+  EXPECT_TRUE(startupsClash(*a, *m));
+  TableRef merged = mergeStartup(*a, *d);
+  EXPECT_EQ(merged->num("hpmax"), 15);
+  EXPECT_EQ(merged->num("dmg"), 20);
+  EXPECT_EQ(merged->num("lvl"), 1);
+
+  Rng r(11);
+  auto mods = dailyModifiers(game(), r);
+  ASSERT_EQ(mods.size(), 3u);
+  EXPECT_EQ(mods[0]->integer("ctype"), 3);
+  EXPECT_EQ(mods[1]->integer("ctype"), 4);
+  EXPECT_EQ(mods[2]->integer("ctype"), 5);
+}
+
+TEST(RunContent, EveryOptionValueAndNameHasItsText) {
+  Language lang;  // the English table as the game ships it
+  auto need = [&](const std::string& id) { EXPECT_TRUE(lang.get_txt_force(id, true)) << id; };
+  std::function<void(const Value&)> walk = [&](const Value& v) {
+    Table* t = v.tablePtr();
+    if (!t) return;
+    for (const std::string& id : optionValueTextIds(game(), *t)) need(id);
+    for (const auto& [k, x] : t->fields()) walk(x);
+    for (const Value& x : t->items()) walk(x);
+  };
+  for (const char* l : {"events", "handicaps", "customs", "startups", "relics"}) walk(Value(list(l)));
+  for (const Value& r : list("relics")->items()) need(get_name_id(r.get("tag").asString()));
+  for (const Value& e : list("events")->items()) need(get_name_id(e.get("tag").asString()));
+  for (int t = 0; t <= 6; ++t) need("item_rarity" + std::to_string(t));
+  auto msgs = loadFile("data/lang_events_msg_en.tsv", Dir::Resource);
+  ASSERT_TRUE(msgs);
+  for (const Value& e : list("events")->items())
+    EXPECT_NE(msgs->find(get_name_id(e.get("tag").asString()) + "\t"), std::string::npos);
+}
