@@ -118,3 +118,23 @@ TEST(Dispatcher, ResultIsTrueWhenAnyListenerHandled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dispatcher, CaughtErrorsReachUnhandledErrorListenersOnce) {
+  vmtest::Kit kit;
+  std::vector<std::string> heard;
+  int hooked = 0;
+  setUnhandledErrorHook([&](const std::string&) { ++hooked; });
+  events::add("unhandledError", [&](Event& e) -> bool {
+    heard.push_back(e.message);
+    throw std::runtime_error("listener fails too");  // goes to the hook, not round again
+  });
+  guard("timer", [] { throw std::runtime_error("bad step"); });
+  setUnhandledErrorHook(nullptr);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0], "timer: bad step");
+  EXPECT_EQ(hooked, 2);
+}
+
+}  // namespace
