@@ -289,6 +289,11 @@ TEST(CardSetsPart2, FlagsAndUpgradeKindsMatchTheTables) {
     for (const Table* c : cardsOf(r.set)) n += r.test(*c) ? 1 : 0;
     EXPECT_EQ(n, r.want) << r.set << ": " << r.what;
   }
+  // Of the 35 cost-lowering upgrades of the blood, blue, fire and mech sets, 28 change nothing else.
+  int onlyCost = 0;
+  for (const char* set : {"blood", "blue", "fire", "mech"})
+    for (const Table* c : cardsOf(set)) onlyCost += lowersCost(*c) && c->tbl("onUpgrade")->fieldCount() == 1 ? 1 : 0;
+  EXPECT_EQ(onlyCost, 28);
   // Every other card carries an upgrade, and no upgrade raises a cost.
   for (const char* set : kSets)
     for (const Table* c : cardsOf(set)) {
