@@ -245,8 +245,8 @@ TEST(CatalogueLoad, ThePatchTablesLandOnTheAuthoredCards) {
       {"Boomerang", "Heedless Charge", "dmg", 18},     // 14 damage, needs a hand of attacks
       {"Boomerang", "Unbreached Wall", "energy", 2},   // barricade, cost 3
       {"Boomerang", "Fiend Within", "demon", 3},
-      {"Shiv", "Cheap Shot", "dmg", 8},
-      {"Shiv", "Unnerve", "strNext", 15},
+      {"Shiv", "Knuckle Pop", "dmg", 8},
+      {"Shiv", "Rattle the Brute", "strNext", 15},
   };
   for (const Case& k : cases) {
     if (!c.findCard(k.guard)) continue;
