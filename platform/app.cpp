@@ -29,6 +29,8 @@
 namespace vm::platform {
 
 namespace {
+constexpr double kWheelNotch = 40;
+
 std::function<bool(Event&)>& keyCapture() {
   static auto* f = new std::function<bool(Event&)>;
   return *f;
@@ -226,11 +228,12 @@ void handleEvent(const SDL_Event& ev) {
       break;
     }
     case SDL_MOUSEWHEEL: {
-      // SDL: positive y is away from the player; the game's dy follows
-      // the page (positive = content moves up), so it is turned over.
+      // SDL counts notches, positive away from the player; the game's
+      // amounts are content units (kWheelNotch a notch), positive when the
+      // wheel turns towards the player (the page goes down).
       double dy = ev.wheel.preciseY != 0 ? ev.wheel.preciseY : ev.wheel.y;
       double dx = ev.wheel.preciseX != 0 ? ev.wheel.preciseX : ev.wheel.x;
-      sendMouse(dx, -dy);
+      sendMouse(dx * kWheelNotch, -dy * kWheelNotch);
       break;
     }
     case SDL_KEYDOWN:
@@ -552,10 +555,10 @@ void injectWheel(double x, double y, double dy, double dx) {
   injectMouseMove(x, y);
   SDL_Event ev{};
   ev.type = SDL_MOUSEWHEEL;
-  ev.wheel.y = static_cast<Sint32>(std::lround(-dy));
-  ev.wheel.x = static_cast<Sint32>(std::lround(dx));
-  ev.wheel.preciseY = static_cast<float>(-dy);
-  ev.wheel.preciseX = static_cast<float>(dx);
+  ev.wheel.y = static_cast<Sint32>(std::lround(-dy / kWheelNotch));
+  ev.wheel.x = static_cast<Sint32>(std::lround(dx / kWheelNotch));
+  ev.wheel.preciseY = static_cast<float>(-dy / kWheelNotch);
+  ev.wheel.preciseX = static_cast<float>(dx / kWheelNotch);
   ev.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
   push(ev);
 }

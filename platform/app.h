@@ -69,7 +69,7 @@ void addAnimator(std::function<bool(double now)> fn);
 // through the same translation as real SDL events (at the next frame).
 void injectMouseMove(double x, double y);
 void injectMouseButton(double x, double y, int button, bool down);  // 1 left, 3 right
-void injectWheel(double x, double y, double dy, double dx = 0);
+void injectWheel(double x, double y, double dy, double dx = 0);  // content units (40 a notch)
 void injectKey(const std::string& keyName, bool down);
 void injectText(const std::string& utf8);
 

@@ -8,6 +8,8 @@
 //                    "down" or "up"; a listener returning true handles it
 //   "mouse"          every mouse move, press, release and wheel turn: x, y,
 //                    isPrimaryButtonDown, isSecondaryButtonDown, scrollX/Y
+//                    (content units, 40 a wheel notch; scrollY > 0 when the
+//                    wheel turns towards the player)
 //   "resize"         the window changed size (contentWidth()/Height() tell)
 //   "system"         type "applicationStart", "applicationSuspend",
 //                    "applicationResume", "applicationExit"

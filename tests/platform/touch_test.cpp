@@ -156,9 +156,12 @@ TEST(Input, MouseWheelSecondaryButtonAndKeys) {
   EXPECT_DOUBLE_EQ(mouse.back().y, 200);
   EXPECT_FALSE(mouse.back().isPrimaryButtonDown);
   mouse.clear();
-  kit.wheel(300, 200, 3);
+  kit.wheel(300, 200, 40);  // one notch towards the player
   ASSERT_FALSE(mouse.empty());
-  EXPECT_DOUBLE_EQ(mouse.back().scrollY, 3);
+  EXPECT_DOUBLE_EQ(mouse.back().scrollY, 40);
+  kit.wheel(300, 200, -80);
+  EXPECT_DOUBLE_EQ(mouse.back().scrollY, -80);
+  EXPECT_DOUBLE_EQ(mouse.back().x, 300);
   mouse.clear();
   kit.rightClick(10, 20);
   bool sawDown = false;

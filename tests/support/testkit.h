@@ -16,7 +16,7 @@
 //   }
 //
 // Also: drag(x0, y0, x1, y1, steps), press/move/release, hover(x, y),
-// wheel(x, y, dy), rightClick(x, y), key("escape"), type("text"),
+// wheel(x, y, dy) (content units, 40 a notch), rightClick(x, y), key("escape"), type("text"),
 // screenshot(path), now() (getTimer). Every Kit starts from an empty stage
 // with no listeners, timers or tweens, so tests do not see each other.
 #pragma once
