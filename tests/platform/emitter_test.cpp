@@ -76,3 +76,21 @@ TEST(Emitter, EmitsAtItsRateMovesAndStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Emitter, TheGamesFlameDefinitionIsInOurFormat) {
+  vmtest::Kit kit;
+  auto text = readFile("big_orange_flame.json", Resource);
+  ASSERT_TRUE(text);
+  EmitterDef d;
+  ASSERT_TRUE(parseEmitterDef(*text, d));
+  EXPECT_DOUBLE_EQ(d.lifespan, 0.55);
+  EXPECT_DOUBLE_EQ(d.startSize, 50);
+  EXPECT_DOUBLE_EQ(d.gravityY, -150);
+  EXPECT_DOUBLE_EQ(d.sourceVarianceX, 100);
+  EXPECT_TRUE(d.additive);
+  EXPECT_TRUE(fileExists(d.texture, Resource)) << d.texture;
+}
+
+}  // namespace
