@@ -1,0 +1,218 @@
+#include "framework/tavikSounds.h"
+
+#include <cmath>
+
+#include "framework/log.h"
+#include "framework/rng.h"
+#include "framework/tavikHelper.h"
+#include "framework/value.h"
+#include "framework/value_json.h"
+#include "platform/timer.h"
+
+namespace vm {
+
+namespace {
+
+// Plays nothing; used until a real backend is given.
+class SilentBackend : public SoundBackend {
+ public:
+  Handle load(const std::string&, bool) override { return nullptr; }
+  int play(const Handle&, bool, int) override { return -1; }
+  void stop(int) override {}
+  void setVolume(double v) override { volume_ = v; }
+  double volume() const override { return volume_; }
+
+ private:
+  double volume_ = 1;
+};
+
+std::unique_ptr<TavikSounds>& playerRef() {
+  static std::unique_ptr<TavikSounds> p;
+  return p;
+}
+
+const char* kSettings = "sound.settings";
+
+}  // namespace
+
+TavikSounds::TavikSounds(std::unique_ptr<SoundBackend> backend) : backend_(std::move(backend)) {
+  if (!backend_) backend_ = makeMixerBackend();
+  if (!backend_) backend_ = std::make_unique<SilentBackend>();
+  loadSettings();
+}
+
+void TavikSounds::saveSettings() const {
+  auto t = Table::record({{"_sounds_on", sounds_},
+                          {"_musics_on", music_},
+                          {"_voice_on", voice_},
+                          {"_volume", backend_->volume()}});
+  saveFile(kSettings, dumpJson(Value(t)));
+}
+
+void TavikSounds::loadSettings() {
+  auto text = loadFile(kSettings);
+  if (!text) return;
+  auto v = parseJson(*text);
+  if (!v || !v->isTable() || v->asTable()->readAsArray || v->asTable()->size() > 0) return;
+  const TableRef& t = v->asTable();
+  sounds_ = t->boolean("_sounds_on", false);
+  music_ = t->boolean("_musics_on", false);
+  voice_ = t->boolean("_voice_on", false);
+  if (const Value* vol = t->find("_volume"); vol && vol->isNumber()) backend_->setVolume(vol->asNumber());
+}
+
+void TavikSounds::setMusicBolTemp(bool on) {
+  music_ = on;
+  if (on)
+    music_continue();
+  else
+    music_stop();
+}
+
+void TavikSounds::setVoiceBol(bool on) {
+  voice_ = on;
+  saveSettings();
+}
+
+void TavikSounds::setSoundBol(bool on) {
+  sounds_ = on;
+  saveSettings();
+}
+
+void TavikSounds::setMusicBol(bool on) {
+  setMusicBolTemp(on);
+  saveSettings();
+}
+
+bool TavikSounds::switchVoice() {
+  voice_ = !voice_;
+  saveSettings();
+  voice_stop();
+  return voice_;
+}
+
+bool TavikSounds::switchSound() {
+  sounds_ = !sounds_;
+  saveSettings();
+  return sounds_;
+}
+
+bool TavikSounds::switchMusic() {
+  setMusicBol(!music_);
+  return music_;
+}
+
+void TavikSounds::setLoadCallback(std::function<void()> fn) {
+  if (fn) platform::timer::performWithDelay(1, std::move(fn));
+}
+
+SoundBackend::Handle TavikSounds::add_sound(const std::string& id, bool asStream,
+                                            const std::optional<std::string>& packId, const std::string& ext) {
+  Sound s{backend_->load("sounds/" + id + "." + ext, asStream), asStream};
+  sounds_by_id_[id] = s;
+  if (packId) add_pack(*packId, id);
+  return s.handle;
+}
+
+void TavikSounds::voice_stop() {
+  if (voiceChannel_ >= 0) backend_->stop(voiceChannel_);
+  voiceChannel_ = -1;
+}
+
+SoundBackend::Handle TavikSounds::voice_play(const std::optional<std::string>& id, const std::string& ext) {
+  if (!id || !voice_) return nullptr;
+  auto it = sounds_by_id_.find(*id);
+  if (it == sounds_by_id_.end())
+    it = sounds_by_id_.emplace(*id, Sound{backend_->load("vfx/" + *id + "." + ext, true), true}).first;
+  voice_stop();
+  if (sounds_ && it->second.handle) {
+    lastVoice_ = *id;
+    voiceChannel_ = backend_->play(it->second.handle, it->second.stream, 0);
+  }
+  return it->second.handle;
+}
+
+void TavikSounds::ambient_stop() {
+  if (ambChannel_ >= 0) backend_->stop(ambChannel_);
+  ambChannel_ = -1;
+}
+
+void TavikSounds::ambient_play(const std::string& id) {
+  ambient_stop();
+  if (!music_) return;
+  auto it = sounds_by_id_.find(id);
+  if (it != sounds_by_id_.end() && it->second.handle)
+    ambChannel_ = backend_->play(it->second.handle, it->second.stream, -1);
+}
+
+void TavikSounds::music_stop() {
+  if (musicChannel_ >= 0) backend_->stop(musicChannel_);
+  musicChannel_ = -1;
+}
+
+void TavikSounds::music_play(const std::string& id) {
+  if (musicChannel_ >= 0 && lastMusic_ == id) {
+    log("ERROR#:this_music_already_playing!");
+    return;
+  }
+  lastMusic_ = id;
+  if (!music_) return;
+  music_stop();
+  auto it = sounds_by_id_.find(id);
+  if (it != sounds_by_id_.end() && it->second.handle)
+    musicChannel_ = backend_->play(it->second.handle, it->second.stream, -1);
+}
+
+void TavikSounds::music_continue() {
+  if (!lastMusic_ || !music_) return;
+  auto it = sounds_by_id_.find(*lastMusic_);
+  if (it != sounds_by_id_.end() && it->second.handle)
+    musicChannel_ = backend_->play(it->second.handle, it->second.stream, -1);
+}
+
+bool TavikSounds::sound_check(const std::string& id) const {
+  return packs_.count(id) > 0 || sounds_by_id_.count(id) > 0;
+}
+
+void TavikSounds::sound_play(const std::string& id) {
+  if (!sounds_) return;
+  std::string which = id;
+  if (auto p = packs_.find(id); p != packs_.end() && !p->second.empty()) {
+    double n = static_cast<double>(p->second.size());
+    auto k = static_cast<std::size_t>(std::floor(n * rng().unit() * 0.999));
+    which = p->second[k];
+  }
+  auto it = sounds_by_id_.find(which);
+  if (it != sounds_by_id_.end() && it->second.handle) backend_->play(it->second.handle, it->second.stream, 0);
+}
+
+void TavikSounds::add_pack(const std::string& packId, const std::string& id) { packs_[packId].push_back(id); }
+
+TavikSounds& tavikSoundsIns() {
+  auto& p = playerRef();
+  if (!p) p = std::make_unique<TavikSounds>();
+  return *p;
+}
+
+TavikSounds& resetSounds(std::unique_ptr<SoundBackend> backend) {
+  auto& p = playerRef();
+  p.reset();
+  p = std::make_unique<TavikSounds>(std::move(backend));
+  return *p;
+}
+
+double getMasterVolume() { return tavikSoundsIns().backend().volume(); }
+void setMasterVolume(double v) { tavikSoundsIns().backend().setVolume(v); }
+
+void music_play(const std::string& id) { tavikSoundsIns().music_play(id); }
+void music_stop() { tavikSoundsIns().music_stop(); }
+void music_continue() { tavikSoundsIns().music_continue(); }
+void sound_play(const std::string& id) { tavikSoundsIns().sound_play(id); }
+
+}  // namespace vm
+
+namespace vm {
+// The platform's mixer comes with the platform's audio; until then sounds
+// go to the silent backend.
+std::unique_ptr<SoundBackend> makeMixerBackend() { return nullptr; }
+}  // namespace vm
