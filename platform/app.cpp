@@ -641,11 +641,9 @@ SDL_Surface* renderAlone(DisplayObject& obj, const Affine& m, int w, int h, floa
   SDL_Renderer* r = renderer();
   if (!r || w <= 0 || h <= 0) return nullptr;
   SDL_Texture* prev = SDL_GetRenderTarget(r);
-  SDL_Rect clip;
-  SDL_bool clipped = SDL_RenderIsClipEnabled(r);
-  if (clipped) SDL_RenderGetClipRect(r, &clip);
   SDL_Texture* tgt = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!tgt) return nullptr;
+  std::vector<SDL_Rect> clips = detail::takeClips();
   SDL_SetRenderTarget(r, tgt);
   SDL_RenderSetClipRect(r, nullptr);
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
@@ -655,7 +653,7 @@ SDL_Surface* renderAlone(DisplayObject& obj, const Affine& m, int w, int h, floa
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (s) SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch);
   SDL_SetRenderTarget(r, prev);
-  if (clipped) SDL_RenderSetClipRect(r, &clip);
+  detail::restoreClips(r, std::move(clips));
   SDL_DestroyTexture(tgt);
   if (s) {
     // Blending onto a clear target leaves colours weighted by coverage.

@@ -234,4 +234,21 @@ void popClip(SDL_Renderer* r) {
 
 void resetClip() { clipStack().clear(); }
 
+std::vector<SDL_Rect> takeClips() {
+  std::vector<SDL_Rect> out;
+  out.swap(clipStack());
+  return out;
+}
+
+void restoreClips(SDL_Renderer* r, std::vector<SDL_Rect> clips) {
+  clipStack() = std::move(clips);
+  if (clipStack().empty()) {
+    SDL_RenderSetClipRect(r, nullptr);
+    return;
+  }
+  SDL_Rect rc = clipStack().back();
+  if (rc.w <= 0 || rc.h <= 0) rc = {-10, -10, 1, 1};
+  SDL_RenderSetClipRect(r, &rc);
+}
+
 }  // namespace vm::platform::detail

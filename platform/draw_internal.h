@@ -33,6 +33,10 @@ SDL_BlendMode sdlBlend(BlendMode bm);
 void pushClip(SDL_Renderer* r, const Bounds& b);
 void popClip(SDL_Renderer* r);
 void resetClip();
+// Drawing into a target of its own starts with no clip; the outer clips
+// come back afterwards.
+std::vector<SDL_Rect> takeClips();
+void restoreClips(SDL_Renderer* r, std::vector<SDL_Rect> clips);
 
 // Effects at draw time: the texture to draw (baked when the effect needs
 // it), a colour factor, and the strength of the additive brightness pass

@@ -314,3 +314,40 @@ TEST(Capture, ObjectAtNaturalSizeAndWholeStage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Render, MasksNestInsideMasksAndCaptures) {
+  vmtest::Kit kit;
+  // An image-masked group whose content has its own rectangular mask, inside
+  // a rectangular mask: every clip applies in its own space.
+  std::string pic = makePicture("nest.png");
+  auto outer = newGroup(kit.stage());
+  outer->setMaskRect(150, 0, 1280, 720);  // screen space differs from the mask target's
+  auto masked = newGroup(outer);
+  masked->x = 300;
+  masked->y = 300;
+  ASSERT_TRUE(masked->setMaskImage(pic, Documents));
+  masked->maskScaleX = masked->maskScaleY = 50;  // 200 x 100
+  auto inner = newGroup(masked);
+  inner->setMaskRect(-100, -50, 0, 50);  // only the left half
+  newRect(inner, 0, 0, 400, 400)->setFillColor(1, 1, 1);
+  kit.frame();
+  int redKeep = static_cast<int>(0.299 * 255 + 0.5);
+  EXPECT_TRUE(isColour(kit.pixel(230, 280), redKeep, redKeep, redKeep, 3));
+  EXPECT_TRUE(isColour(kit.pixel(370, 280), 0, 0, 0));  // cut by the inner mask
+  // Capturing a masked group alone keeps its own masks.
+  std::string file = vmtest::freshDir("nested") + "/inner.png";
+  ASSERT_TRUE(captureObject(inner, file));
+  SDL_Surface* s = IMG_Load(file.c_str());
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->w, 400);
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  auto alphaAt = [&](int x, int y) { return static_cast<Uint8*>(c->pixels)[y * c->pitch + x * 4 + 3]; };
+  EXPECT_EQ(alphaAt(150, 200), 255);  // inside -100..0 of the group: columns 100..200
+  EXPECT_EQ(alphaAt(300, 200), 0);
+  SDL_FreeSurface(c);
+  SDL_FreeSurface(s);
+}
+
+}  // namespace
