@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "art/art_files.h"
+#include "art/artDisplay.h"
 #include "art/recolour.h"
+#include "platform/app.h"
 #include "framework/buildflags.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
@@ -26,6 +28,14 @@ std::map<std::string, MissingShader>& missing_shaders() {
   static std::map<std::string, MissingShader> m;
   return m;
 }
+
+namespace {
+// Creates the image sheet now when the display runs (so the first sprite
+// does not load it mid-battle); without a display it waits for first use.
+void loadTexture(const ArtImage& image) {
+  if (platform::renderer()) sheetOf(image);
+}
+}  // namespace
 
 // ---- names ----------------------------------------------------------------
 
@@ -232,6 +242,7 @@ void OstrelArt::loadDataEx(SetObj& s, const std::string& sprite, const std::stri
   } else {
     s.image = makeArtImage("image/units/" + sprite + ".png", false, data, true);
   }
+  if (s.image) loadTexture(*s.image);
   if (s.data_parsed) return;
   if (s.sequences.empty())
     for (const auto& g : groupFrames(*data, atlas)) add(s, atlas, g.name, g.start, g.count);
@@ -260,6 +271,7 @@ void OstrelArt::loadDataOld(const std::string& name) {
   SheetDataRef data = sheetDataFor("image/units/" + name);
   if (!data) return;
   s->image = makeArtImage(it->second, it->second.rfind("unit_sprite_", 0) == 0, data, true);
+  if (s->image) loadTexture(*s->image);
   if (s->sequences.empty())
     for (const auto& g : groupFrames(*data, name)) add(*s, name, g.name, g.start, g.count);
   if (!s->pause_ani) {
@@ -296,6 +308,7 @@ void OstrelArt::add_decor(const std::string& sheet, int loop) {
     return;
   }
   ArtImageRef image = makeArtImage("image/" + sheet + ".png", false, data);
+  if (image) loadTexture(*image);
   infos[sheet] = data;
   auto seqs = std::make_shared<SequenceList>();
   for (const auto& g : groupFrames(*data, sheet)) {
@@ -400,14 +413,13 @@ OstrelArt::ShaderSource OstrelArt::shaderImageSource(const std::string& path, do
                                                      bool force) {
   if (force) createImageShader(path, hue, saturation);
   std::string n = shaderCacheName(path, hue, saturation);
-  if (!safeFileName(n, "ostrelArt")) return {resourceRoot() + "/" + path, false};
+  if (!safeFileName(n, "ostrelArt")) return {path, false, false};
   auto it = cacheProbe_.find(n);
-  if (it != cacheProbe_.end() && it->second == Probe::Present) return {resourceRoot() + "/cache/" + n, true};
-  std::string doc = documentsDir() + "/" + n;
-  if (fileExists(doc)) return {doc, true};
+  if (it != cacheProbe_.end() && it->second == Probe::Present) return {"cache/" + n, false, true};
+  if (fileExists(documentsDir() + "/" + n)) return {n, true, true};
   log("ostrelArt: no tinted copy " + n);
   missing_shaders()[n] = {"image", path, hue, saturation};
-  return {resourceRoot() + "/" + path, false};
+  return {path, false, false};
 }
 
 // ---- the debug export ------------------------------------------------------------

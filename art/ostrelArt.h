@@ -16,6 +16,8 @@
 
 #include "art/sheetData.h"
 #include "art/tavikDeltas.h"
+#include "platform/display.h"
+#include "platform/sheet.h"
 
 namespace vm::art {
 
@@ -38,7 +40,7 @@ struct ArtImage {
   bool inDocuments = false;
   bool pixelArt = false;  // nearest-neighbour sampling
   SheetDataRef data;
-  std::shared_ptr<void> loaded;  // the display's texture, once loaded
+  platform::SheetRef sheet;  // the display's image sheet, once loaded
 };
 using ArtImageRef = std::shared_ptr<ArtImage>;
 
@@ -169,10 +171,29 @@ class OstrelArt : public TavikDeltas {
   // Where newShaderImage takes the picture from: "cache/N" among the
   // resources, N in the documents folder, or the plain picture (a miss).
   struct ShaderSource {
-    std::string fullPath;
+    std::string name;  // in the resources, or the documents folder when inDocuments
+    bool inDocuments = false;
     bool tinted = false;
   };
   ShaderSource shaderImageSource(const std::string& path, double hue, double saturation, bool force);
+
+  // Effects: a playing sprite of a sheet's last animation (addGfxEx) or of
+  // an animation id (addGfxByID) at (x, y) in parent; nothing (false) when x
+  // or y is missing or the sheet or id was never loaded. Hue and saturation
+  // pick a recoloured copy of the sheet from the documents folder.
+  platform::SpriteRef addGfxEx(const platform::GroupRef& parent, std::optional<double> x, std::optional<double> y,
+                               const std::string& sheet, double scale = 1, std::optional<double> hue = {},
+                               std::optional<double> saturation = {});
+  platform::SpriteRef addGfxByID(const platform::GroupRef& parent, std::optional<double> x, std::optional<double> y,
+                                 const std::string& id, double scale = 1, std::optional<double> hue = {},
+                                 std::optional<double> saturation = {});
+  // The tinted picture in parent (baked first with force), else the plain one.
+  platform::ImageRef newShaderImage(const platform::GroupRef& parent, const std::string& path, double hue,
+                                    double saturation, bool force = false);
+  // The web build's pictures: shown from the documents folder, downloaded
+  // there on first use (then shown when parent is still on the display).
+  platform::ImageRef newImage(const platform::GroupRef& parent, const std::string& path, std::optional<double> x = {},
+                              std::optional<double> y = {});
 
   // The debug export's text ("units_data.xml").
   std::string debugExport() const;

@@ -178,7 +178,8 @@ TEST(ArtRecolour, BakedOnceAndReusedAcrossRuns) {
     OstrelArt art;
     auto src = art.shaderImageSource("image/gui/frame.png", 120, 1, true);
     EXPECT_TRUE(src.tinted);
-    EXPECT_EQ(src.fullPath, baked);
+    EXPECT_EQ(src.name, name);
+    EXPECT_TRUE(src.inDocuments);
     ASSERT_TRUE(std::filesystem::exists(baked));
     EXPECT_FALSE(art.createImageShader("image/gui/frame.png", 120, 1));  // a hit: not baked again
   }
@@ -208,12 +209,14 @@ TEST(ArtRecolour, ShippedCopiesMissesAndBadNames) {
   // Without a forced call the shipped copy is not probed yet: a miss.
   auto first = art.shaderImageSource("image/gui/deck.png", 30, 0, false);
   EXPECT_FALSE(first.tinted);
-  EXPECT_EQ(first.fullPath, root.dir() + "/image/gui/deck.png");
+  EXPECT_EQ(first.name, "image/gui/deck.png");
+  EXPECT_FALSE(first.inDocuments);
   ASSERT_EQ(vm::art::missing_shaders().count(name), 1u);
   EXPECT_EQ(vm::art::missing_shaders()[name].utype, "image");
   // A forced call probes "cache/" and uses the shipped copy; nothing is baked.
   auto second = art.shaderImageSource("image/gui/deck.png", 30, 0, true);
-  EXPECT_EQ(second.fullPath, root.dir() + "/cache/" + name);
+  EXPECT_EQ(second.name, "cache/" + name);
+  EXPECT_FALSE(second.inDocuments);
   EXPECT_FALSE(std::filesystem::exists(vm::art::documentsDir() + "/" + name));
   // A missing base picture sends one bug report per attempt.
   EXPECT_FALSE(art.createImageShader("image/gui/none.png", 10, 1));

@@ -23,9 +23,9 @@ TEST(ArtScreenshot, RowOfUnitsPlayingTheirAnimations) {
   OstrelArt art;
   const std::vector<std::string> units = {"giant_rat", "skelet", "spider", "goblin_archer", "warrior", "mag_blue",
                                           "dwarrior",  "minotaur", "ent", "dragon", "tornado", "sheep"};
-  // Row: animation name and which of its frames.
-  const std::vector<std::pair<std::string, int>> moments = {{"idle_sw", 1}, {"go_s", 2}, {"attack_sw", 4},
-                                                            {"death_se", 3}};
+  // One row per animation, every unit playing it.
+  const std::vector<std::string> rows = {"idle_sw", "go_s", "attack_sw", "death_se"};
+  std::vector<vm::platform::SpriteRef> sprites;
   double x = 50;
   for (const auto& name : units) {
     vm::art::SetObj* s = art.set(name);
@@ -34,16 +34,20 @@ TEST(ArtScreenshot, RowOfUnitsPlayingTheirAnimations) {
     ASSERT_TRUE(s->image) << name;
     double w = s->image->data->frames.front().sourceWidth;
     double colX = x + w / 2;
-    for (std::size_t row = 0; row < moments.size(); ++row) {
-      const auto* seq = s->sequence(moments[row].first);
-      ASSERT_TRUE(seq) << name << " " << moments[row].first;
-      int frame = seq->start + std::min(seq->count, moments[row].second) - 1;
-      double y = 100 + row * 170.0;
-      auto img = vm::art::newFrameImage(kit.stage(), *s->image, frame, colX, y);
-      ASSERT_TRUE(img) << name;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      auto spr = vm::art::newUnitSprite(kit.stage(), *s, rows[row]);
+      ASSERT_TRUE(spr) << name;
+      EXPECT_EQ(spr->sequence(), rows[row]) << name;
+      spr->x = colX;
+      spr->y = 100 + row * 170.0;
+      spr->play();
+      sprites.push_back(spr);
     }
     x += std::max(70.0, w * 0.7) + 12;
   }
+  kit.advance(280);
+  // Every sprite moved on from its first frame.
+  for (const auto& spr : sprites) EXPECT_GT(spr->frame(), 1) << spr->sequence();
   kit.frame();
   EXPECT_TRUE(vm::platform::saveScreenshot("art_units_row.png"));
 }

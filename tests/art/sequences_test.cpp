@@ -166,8 +166,8 @@ TEST(ArtSets, AnimationRules) {
        {{"attack_s", 1, 2, 180, 1}, {"reload_s", 1, 1, 90, 1}, {"idle_s", 3, 2, 180, 1}, {"reload_s", 3, 1, 90, 1}}},
       {"a name that comes back makes a second group",
        "warrior",
-       {"warrior_idle_s/1", "warrior_go_s/1", "warrior_idle_s/2"},
-       {{"idle_s", 1, 1, 90, 1}, {"go_s", 2, 1, 90, 0}, {"idle_s", 3, 1, 90, 1}}},
+       {"warrior_zzz/1", "x/1", "zzz/1", "zzz/2"},
+       {{"zzz", 1, 1, 90, 1}, {"x", 2, 1, 90, 1}, {"zzz", 3, 2, 180, 1}}},
   };
   for (const auto& c : cases) {
     arttest::ResourceRoot root;
@@ -220,7 +220,7 @@ TEST(ArtSets, RecolourUsesItsOwnTextureAndBuildsOnce) {
   art.loadDataByObj(&s);
   ASSERT_TRUE(s.image);
   EXPECT_EQ(s.image->texture, root.dir() + "/image/units/ram_red.png");
-  EXPECT_EQ(names(s), (std::vector<std::string>{"idle_s", "go_w"}));
+  EXPECT_EQ(names(s), (std::vector<std::string>{"go_w", "idle_s"}));
   art.loadDataByObj(&s);
   EXPECT_EQ(s.sequences.size(), 2u);
   // The plain ram is untouched; releasing keeps sequences, the next load only

@@ -345,15 +345,25 @@ std::vector<Fx> sheetFx(const std::string& sheet) {
   return {};
 }
 
+// The two big effect sheets are stored at half resolution (soft glows lose
+// nothing) so that the loader's effect frame stays short.
 void makeSheet(const std::string& sheet, std::vector<std::string>& manifest) {
+  const int k = sheet == "gfx_all" || sheet == "gfx_hh" ? 2 : 1;
   std::vector<SheetFrame> frames;
   for (const Fx& fx : sheetFx(sheet))
     for (int i = 0; i < fx.frames; ++i) {
       char num[16];
       std::snprintf(num, sizeof num, "%04d", i + 1);
-      frames.push_back({fx.id + "/" + num, frameOf(fx, i)});
+      Canvas full = frameOf(fx, i);
+      if (k > 1) {
+        Canvas half(full.w() / k, full.h() / k);
+        half.drawScaled(full, 0, 0, half.w(), half.h());
+        frames.push_back({fx.id + "/" + num, std::move(half)});
+      } else {
+        frames.push_back({fx.id + "/" + num, std::move(full)});
+      }
     }
-  writeSheet(std::move(frames), "image/" + sheet);
+  writeSheet(std::move(frames), "image/" + sheet, 2, k);
   manifest.push_back("image/" + sheet + ".png");
   manifest.push_back("image/" + sheet + ".json");
 }

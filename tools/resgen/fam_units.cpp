@@ -291,8 +291,11 @@ std::vector<UnitRow> unitRows() {
 }
 
 // Draws one atlas; gives the layout for the offsets.
+// Big figures are drawn at half resolution (chunkier pixels, a quarter of
+// the texture) so that loading one never costs a frame.
 static AtlasLayout drawAtlas(const UnitRow& row, const vm::art::SetObj& set, bool floating, Canvas* texture) {
-  Figure fig = makeFigure(row, set.h);
+  const int k = set.h >= 76 ? 2 : 1;
+  Figure fig = makeFigure(row, set.h / k);
   double fw = fig.img.w(), fh = fig.img.h();
   int hover = floating ? int(std::lround(fh * 0.22)) : 0;
   AtlasLayout lay;
@@ -340,7 +343,10 @@ static AtlasLayout drawAtlas(const UnitRow& row, const vm::art::SetObj& set, boo
     for (const auto& act : actions)
       for (const char* d : kDirs) emit(a + act + "_" + d, act, d);
   }
-  *texture = writeSheet(std::move(frames), "image/units/" + row.set);
+  *texture = writeSheet(std::move(frames), "image/units/" + row.set, 2, k);
+  lay.boxW *= k;
+  lay.boxH *= k;
+  lay.footY *= k;
   return lay;
 }
 

@@ -40,7 +40,7 @@ std::uint8_t clamp8(double v) { return static_cast<std::uint8_t>(std::clamp(std:
 
 }  // namespace
 
-Canvas writeSheet(std::vector<SheetFrame> frames, const std::string& path, int pad) {
+Canvas writeSheet(std::vector<SheetFrame> frames, const std::string& path, int pad, int contentScale) {
   std::sort(frames.begin(), frames.end(), [](const SheetFrame& a, const SheetFrame& b) { return a.name < b.name; });
   struct Unique {
     Canvas img;
@@ -104,22 +104,23 @@ Canvas writeSheet(std::vector<SheetFrame> frames, const std::string& path, int p
       for (int i = 0; i < u.img.w(); ++i) tex.set(u.x + i, u.y + j, u.img.get(i, j));
 
   nlohmann::ordered_json doc;
-  doc["sheetContentWidth"] = tex.w();
-  doc["sheetContentHeight"] = tex.h();
+  const int cs = contentScale;
+  doc["sheetContentWidth"] = tex.w() * cs;
+  doc["sheetContentHeight"] = tex.h() * cs;
   auto& list = doc["frames"] = nlohmann::ordered_json::array();
   for (std::size_t k = 0; k < frames.size(); ++k) {
     const Ref& r = refs[k];
     const auto& u = uniq[r.u];
     nlohmann::ordered_json f;
     f["name"] = frames[k].name;
-    f["x"] = u.x;
-    f["y"] = u.y;
-    f["width"] = u.img.w();
-    f["height"] = u.img.h();
-    f["sourceX"] = r.t.x0;
-    f["sourceY"] = r.t.y0;
-    f["sourceWidth"] = r.boxW;
-    f["sourceHeight"] = r.boxH;
+    f["x"] = u.x * cs;
+    f["y"] = u.y * cs;
+    f["width"] = u.img.w() * cs;
+    f["height"] = u.img.h() * cs;
+    f["sourceX"] = r.t.x0 * cs;
+    f["sourceY"] = r.t.y0 * cs;
+    f["sourceWidth"] = r.boxW * cs;
+    f["sourceHeight"] = r.boxH * cs;
     list.push_back(std::move(f));
   }
   savePng(tex, path + ".png");

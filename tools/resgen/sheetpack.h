@@ -19,7 +19,10 @@ struct SheetFrame {
 
 // Packs frames and writes "<path>.png" and "<path>.json" (path like
 // "image/units/warrior"). Frames are sorted by name first. Gives the texture.
-Canvas writeSheet(std::vector<SheetFrame> frames, const std::string& path, int pad = 2);
+// With contentScale 2 the frames are drawn at half resolution: the
+// descriptor's rectangles and content size are twice the texture's pixels,
+// so the game shows them at full size from a quarter of the pixels.
+Canvas writeSheet(std::vector<SheetFrame> frames, const std::string& path, int pad = 2, int contentScale = 1);
 
 // Draws src into dst with an affine transform: the src point (ax, ay) lands
 // on (dx, dy); then rotation (degrees), scale (sx, sy) and a horizontal
