@@ -337,6 +337,30 @@ const std::vector<std::string_view>& pileNames() { return kPiles; }
 const std::vector<std::string_view>& useActions() { return kActions; }
 const std::vector<std::string_view>& pileActions() { return kPileActions; }
 
+const std::vector<std::string_view>& multiplierKeys() {
+  static const std::vector<std::string_view> k = {"strMlt", "armorMlt", "poisonMlt", "charmMlt", "battlefervorMlt",
+                                                  "energyMlt"};
+  return k;
+}
+
+const std::vector<std::string_view>& stateComputedKeys() {
+  static const std::vector<std::string_view> k = {
+      "dmgByAttrFromSource", "dmgByAttrFromTarget", "dmgByEnemiesCount", "harmByAttr",  "dmgPerUpgrade",
+      "armorPerCardInHand",  "drawToDmg",           "deckToDmg",         "harmToBlock", "armorFromUdmg",
+      "armorFromEnergyMax",  "armorFromDraw",       "deckToEnergy"};
+  return k;
+}
+
+const std::vector<std::string_view>& countingKeys() {
+  static const std::vector<std::string_view> k = [] {
+    std::vector<std::string_view> out;
+    for (const auto& s : kCardKeys)
+      if (s.counting) out.push_back(s.name);
+    return out;
+  }();
+  return k;
+}
+
 bool inSet(const std::vector<std::string_view>& set, std::string_view v) {
   return std::find(set.begin(), set.end(), v) != set.end();
 }

@@ -71,6 +71,14 @@ const std::vector<KeySpec>& conditionKeys();  // con_obj
 const std::vector<KeySpec>& petKeys();        // petobj
 const KeySpec* findKey(const std::vector<KeySpec>& table, std::string_view name);
 
+// The keys that multiply a current stat or the energy (`strMlt` ...), and
+// the keys whose value is computed from the battle state at the moment of
+// the application (`dmgByAttrFromSource`, `drawToDmg` ...).
+const std::vector<std::string_view>& multiplierKeys();
+const std::vector<std::string_view>& stateComputedKeys();
+// The keys with a <key>Rnd companion (condition tags have one too).
+const std::vector<std::string_view>& countingKeys();
+
 // Value sets.
 const std::vector<std::string_view>& classValues();      // card classes
 const std::vector<std::string_view>& heroClassValues();  // the eight hero classes

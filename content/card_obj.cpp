@@ -94,6 +94,17 @@ std::pair<double, double> countingRange(const Table& rec, const Key& key) {
   return {base, base + std::max(0.0, spread)};
 }
 
+std::int64_t xRepeats(double energy, double extraxStacks, const Table& card) {
+  double n = std::max(0.0, std::floor(energy)) + extraxStacks + card.num(VM_KEY("extraX"), 0);
+  return n > 0 ? static_cast<std::int64_t>(n) : 0;
+}
+
+std::string xCountText(const Table& card) {
+  double extra = card.num(VM_KEY("extraX"), 0);
+  if (extra == 0) return "X";
+  return "X+" + std::to_string(static_cast<std::int64_t>(extra));
+}
+
 bool canUpgrade(const Table& card) {
   if (!card.tbl(VM_KEY("onUpgrade"))) return false;
   if (card.str(VM_KEY("class")) == "negative") return false;

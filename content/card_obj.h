@@ -75,6 +75,13 @@ double getStatCountingRnd(const Table& rec, const Key& key, Rng& gen = rng());
 // The lowest and highest value the rule can give (the rule text's "a-b").
 std::pair<double, double> countingRange(const Table& rec, const Key& key);
 
+// ---- X cost ------------------------------------------------------------------------
+// The repeat count of an X card: the current energy (0 when negative) plus
+// the player's `extrax` stacks plus the card's `extraX`.
+std::int64_t xRepeats(double energy, double extraxStacks, const Table& card);
+// The count as the rule text writes it: "X", or "X+" and `extraX`.
+std::string xCountText(const Table& card);
+
 // ---- upgrades ----------------------------------------------------------------------
 // Whether the places that offer upgrades list this card: it has `onUpgrade`,
 // its level is below 2 or it is `unlimited`, and its class is not "negative".

@@ -163,3 +163,24 @@ TEST(CardRecord, RunCopiesShareNothingWithTheCatalogue) {
   run->set("dmg", Value(30));
   EXPECT_EQ(vm::dumpJson(Value(tmpl)), before);
 }
+
+TEST(CardRecord, XCostRepeatsAndText) {
+  struct Case {
+    double energy, extrax;
+    const char* card;
+    std::int64_t repeats;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0, R"({"energy":"x"})", 0, "X"},
+      {3, 0, R"({"energy":"x","extraX":1})", 4, "X+1"},
+      {-2, 1, R"({"energy":"x"})", 1, "X"},
+      {2, 2, R"({"energy":"x","extraX":1})", 5, "X+1"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.card);
+    TableRef c = parse(k.card);
+    EXPECT_EQ(vm::xRepeats(k.energy, k.extrax, *c), k.repeats);
+    EXPECT_EQ(vm::xCountText(*c), k.text);
+  }
+}
