@@ -37,6 +37,17 @@ std::string CheckIssue::text() const {
   return s;
 }
 
+CheckIssue CheckIssue::make(Kind kind, std::string_view file, std::string_view tag, std::string_view key,
+                            std::string message) {
+  CheckIssue i;
+  i.kind = kind;
+  i.file = std::string(file);
+  i.tag = std::string(tag);
+  i.key = std::string(key);
+  i.message = std::move(message);
+  return i;
+}
+
 void reportDataError(std::string_view title, std::string_view details) {
   reportBug(title, details);  // writes the console line as well
   if (build().options_debug) show_msg(std::string(title) + ": " + std::string(details));
@@ -396,13 +407,7 @@ class CatalogueLoader {
 
   void issue(CheckIssue::Kind kind, std::string_view file, std::string_view tag, std::string_view key,
              std::string message) {
-    CheckIssue i;
-    i.kind = kind;
-    i.file = std::string(file);
-    i.tag = std::string(tag);
-    i.key = std::string(key);
-    i.message = std::move(message);
-    c_.issues.push_back(std::move(i));
+    c_.issues.push_back(CheckIssue::make(kind, file, tag, key, std::move(message)));
   }
 
   Catalogue& c_;

@@ -48,6 +48,8 @@ struct CheckIssue {
   std::string message;
   // "<file>: <tag>: <key>: <message>"
   std::string text() const;
+  static CheckIssue make(Kind kind, std::string_view file, std::string_view tag, std::string_view key,
+                         std::string message);
 };
 
 class Catalogue {

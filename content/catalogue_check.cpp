@@ -51,13 +51,7 @@ thread_local PassState* gState = nullptr;
 
 void CheckContext::issue(CheckIssue::Kind kind, std::string_view file, std::string_view tag, std::string_view key,
                          std::string message) {
-  CheckIssue i;
-  i.kind = kind;
-  i.file = std::string(file);
-  i.tag = std::string(tag);
-  i.key = std::string(key);
-  i.message = std::move(message);
-  issues.push_back(std::move(i));
+  issues.push_back(CheckIssue::make(kind, file, tag, key, std::move(message)));
 }
 
 void CheckContext::requireCard(std::string_view cardTag, std::string_view file, std::string_view tag,

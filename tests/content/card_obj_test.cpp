@@ -14,11 +14,7 @@ using vm::TableRef;
 using vm::Value;
 
 namespace {
-TableRef parse(const char* json) {
-  auto v = vm::parseJson(json);
-  EXPECT_TRUE(v && v->isTable()) << json;
-  return v ? v->asTable() : Table::make();
-}
+TableRef parse(const char* json) { return vmtest::parseRecord(json); }
 std::string canon(const char* json) { return vm::dumpJson(*vm::parseJson(json)); }
 }  // namespace
 

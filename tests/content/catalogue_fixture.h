@@ -2,11 +2,14 @@
 // temporary folder, loaded without reports.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "content/catalogue.h"
+#include "framework/value_json.h"
 #include "support/testdirs.h"
 
 namespace vmtest {
@@ -24,5 +27,13 @@ struct CatalogueDir {
     return vm::loadCatalogue(o);
   }
 };
+
+// A record from JSON text (an empty record, and a test failure, when the
+// text is no JSON table).
+inline vm::TableRef parseRecord(const char* json) {
+  auto v = vm::parseJson(json);
+  EXPECT_TRUE(v && v->isTable()) << json;
+  return v && v->isTable() ? v->asTable() : vm::Table::make();
+}
 
 }  // namespace vmtest

@@ -17,11 +17,7 @@ using vm::TableRef;
 using vm::Value;
 
 namespace {
-TableRef parse(const char* json) {
-  auto v = vm::parseJson(json);
-  EXPECT_TRUE(v && v->isTable()) << json;
-  return v ? v->asTable() : Table::make();
-}
+TableRef parse(const char* json) { return vmtest::parseRecord(json); }
 }  // namespace
 
 TEST(EffectRecords, UseObjReaderGivesDefaultsWithoutWriting) {
