@@ -129,7 +129,10 @@ std::string catalogueJsonDir();
 
 // The game's catalogue (empty until installed).
 Catalogue& catalogue();
-// Loads the game's catalogue from catalogueJsonDir() and installs it.
+// Loads the game's catalogue from catalogueJsonDir(), installs it and fills
+// the potion index. After the content packs the start-up calls, in this
+// order, addPackCards / mergeConditions per pack, fillPotionIndex and
+// normaliseConditionPlays.
 void loadGameCatalogue();
 void installCatalogue(Catalogue c);
 

@@ -309,6 +309,22 @@ AttrChange readAttrChange(const Table& r) {
   return o;
 }
 
+TableRef makeChoiceCard(const Table& entry) {
+  TableRef c = entry.shallowCopy();
+  c->set(VM_KEY("energy"), Value(0));
+  c->set(VM_KEY("class"), Value("none"));
+  c->set(VM_KEY("rarity"), Value(0));
+  c->set(VM_KEY("ctype"), Value(CTYPE_SKILL));
+  if (!entry.has(VM_KEY("tag"))) {
+    for (const auto& [k, v] : entry.fields()) {
+      if (k == VM_KEY("range")) continue;
+      c->set(VM_KEY("tag"), Value(k.str()));
+      break;
+    }
+  }
+  return c;
+}
+
 const std::vector<std::string_view>& sharedUseObjNames() {
   static const std::vector<std::string_view> n = {"onUseDiscardRnd",   "onUseDiscardOne",      "onUseDiscardTwo",
                                                   "onUseDiscardThree", "onUseDiscardAllCards", "onUseRedeck"};

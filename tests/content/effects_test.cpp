@@ -283,3 +283,12 @@ TEST(ConditionRecords, StacksOfARecordFollowTheConditionKeyRule) {
   }
   EXPECT_EQ(weak, (std::set<double>{1, 2, 3}));
 }
+
+TEST(EffectRecords, ChoiceCardsAreSkillsOfCostZero) {
+  TableRef entry = parse(R"({"range":"self","armor":5,"energy":2})");
+  TableRef card = vm::makeChoiceCard(*entry);
+  EXPECT_EQ(vm::dumpJson(Value(card)),
+            R"({"range":"self","armor":5,"energy":0,"class":"none","rarity":0,"ctype":2,"tag":"armor"})");
+  EXPECT_EQ(entry->num("energy"), 2);
+  EXPECT_EQ(vm::makeChoiceCard(*parse(R"({"tag":"Calm","draw":1})"))->str("tag"), "Calm");
+}
