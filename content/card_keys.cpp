@@ -47,7 +47,7 @@ const std::vector<KeySpec> kCardKeys = {
     {"ethereal", F::Bool, {}},
     {"retain", F::Bool, {}},
     {"innate", F::Bool, {}},
-    {"extraX", F::Number, {}},
+    {"extraX", F::Number, {}, false, Value(0)},
     {"onRetain", F::AttrChange, {}},
     {"rewriteOnUseAction", F::Choice, {"rehand", "discard", "redeck", "exhaust"}},
     {"onDraw", F::UseObj, {}},
@@ -58,7 +58,7 @@ const std::vector<KeySpec> kCardKeys = {
     {"ifDraw", F::Effect, {}},
     {"onlyKeepZero", F::Bool, {}},
     // play keys
-    {"times", F::Number, {}},
+    {"times", F::Number, {}, false, Value(1)},
     {"once", F::Effect, {}},
     {"after", F::Effect, {}},
     {"scry", F::Number, {}},
@@ -81,7 +81,7 @@ const std::vector<KeySpec> kCardKeys = {
     {"chooseOneRandom", F::Number, {}},
     // armor
     {"armor", F::Number, {}, true},
-    {"dexX", F::Number, {}},
+    {"dexX", F::Number, {}, false, Value(1)},
     {"harmToBlock", F::Number, {}},
     {"armorPerCardInHand", F::Number, {}},
     {"armorToTarget", F::Number, {}},
@@ -91,7 +91,7 @@ const std::vector<KeySpec> kCardKeys = {
     {"armorMlt", F::Number, {}},
     // damage
     {"dmg", F::Number, {}, true},
-    {"strX", F::Number, {}},
+    {"strX", F::Number, {}, false, Value(1)},
     {"dtype", F::Dtype, {}},
     {"addDmgByCard", F::AddDmgByCard, {}},
     {"getAddDmgByAttr", F::AttrCount, {}},
@@ -162,7 +162,7 @@ const std::vector<KeySpec> kCardKeys = {
     {"escaping", F::Bool, {}},
     {"superanimation", F::Bool, {}},
     // instance keys
-    {"lvl", F::Number, {}},
+    {"lvl", F::Number, {}, false, Value(1)},
     {"id", F::Any, {}},
     {"tempID", F::Any, {}},
     {"dead", F::Any, {}},
@@ -180,14 +180,14 @@ const std::vector<KeySpec> kUseObjKeys = {
     {"action", F::Choice, kActions},
     {"target", F::Text, {}},  // a pile or a numeric key; checked with the action
     {"filter", F::Filter, {}},
-    {"amount", F::Amount, {}},
-    {"force", F::Bool, {}},
+    {"amount", F::Amount, {}, false, Value(1)},
+    {"force", F::Bool, {}, false, Value(true)},
     {"limit", F::Number, {}},
     {"to", F::Choice, kPiles},
     {"val", F::NumberOrText, {}},
-    {"min", F::Number, {}},
+    {"min", F::Number, {}, false, Value(0)},
     {"permanent", F::Bool, {}},
-    {"copies", F::Number, {}},
+    {"copies", F::Number, {}, false, Value(1)},
     {"nextTurn", F::Bool, {}},
     {"changePick", F::Record, {}},
     {"addPick", F::Record, {}},
@@ -202,7 +202,7 @@ const std::vector<KeySpec> kHandKeys = {
     {"action", F::Choice, {"discard", "exhaust"}},
     {"ctype", F::Any, {}},  // a card type or "all"; checked by the pass
     {"tag", F::Text, {}},
-    {"value", F::Bool, {}},
+    {"value", F::Bool, {}, false, Value(true)},
     {"onCount", F::Effect, {}},
 };
 
@@ -224,12 +224,12 @@ const std::vector<KeySpec> kCreateKeys = {
     {"val", F::Any, {}},
     {"class", F::Choice, {"red", "green", "blue", "violet", "blood", "fire", "voodoo", "mech", "none",
                           "negative", "any", "all", "hero"}},
-    {"count", F::Number, {}},
+    {"count", F::Number, {}, false, Value(1)},
     {"pick", F::Number, {}},
     {"upgrade", F::Bool, {}},
     {"energyTemp", F::Number, {}},
     {"change", F::Record, {}},
-    {"changeX", F::Number, {}},
+    {"changeX", F::Number, {}, false, Value(0)},
     {"target", F::Choice, kPiles},
 };
 
@@ -258,7 +258,7 @@ const std::vector<KeySpec> kOnPetKeys = {
 };
 
 const std::vector<KeySpec> kSummonKeys = {
-    {"amount", F::Number, {}},
+    {"amount", F::Number, {}, false, Value(1)},
     {"list", F::TextList, {}},
     {"hp", F::Any, {}},
     {"min", F::Number, {}},

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/value.h"
+
 namespace vm {
 
 enum class KeyForm {
@@ -53,6 +55,7 @@ struct KeySpec {
   KeyForm form;
   std::vector<std::string_view> values;  // the value set of a Choice
   bool counting = false;                 // has a <key>Rnd companion
+  Value def;                             // the default an absent key means (nothing: absent/false)
 };
 
 // The keys of a card record (identity, hand, play, effect and instance keys).

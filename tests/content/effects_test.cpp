@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "content/card_keys.h"
 #include "content/card_obj.h"
 #include "content/catalogue.h"
 #include "content/catalogue_fixture.h"
@@ -291,4 +292,34 @@ TEST(EffectRecords, ChoiceCardsAreSkillsOfCostZero) {
             R"({"range":"self","armor":5,"energy":0,"class":"none","rarity":0,"ctype":2,"tag":"armor"})");
   EXPECT_EQ(entry->num("energy"), 2);
   EXPECT_EQ(vm::makeChoiceCard(*parse(R"({"tag":"Calm","draw":1})"))->str("tag"), "Calm");
+}
+
+TEST(EffectRecords, KeyTableDefaultsAreTheReadersDefaults) {
+  TableRef empty = vm::Table::make();
+  auto def = [](const std::vector<vm::KeySpec>& table, const char* key) {
+    const vm::KeySpec* k = vm::findKey(table, key);
+    EXPECT_TRUE(k) << key;
+    return k ? k->def : Value();
+  };
+  vm::UseObj u = vm::readUseObj(*empty);
+  vm::CreateObj c = vm::readCreate(*empty);
+  struct Case {
+    Value tableDefault;
+    Value readerDefault;
+  };
+  const Case cases[] = {
+      {vm::findCardKey("times")->def, Value(vm::cardTimes(*empty))},
+      {vm::findCardKey("strX")->def, Value(vm::cardStrX(*empty))},
+      {vm::findCardKey("dexX")->def, Value(vm::cardDexX(*empty))},
+      {vm::findCardKey("lvl")->def, Value(vm::cardLevel(*empty))},
+      {def(vm::useObjKeys(), "amount"), Value(u.amount.n)},
+      {def(vm::useObjKeys(), "force"), Value(u.force)},
+      {def(vm::useObjKeys(), "copies"), Value(u.copies)},
+      {def(vm::useObjKeys(), "min"), Value(u.min)},
+      {def(vm::createKeys(), "count"), Value(c.count)},
+      {def(vm::createKeys(), "changeX"), Value(c.changeX)},
+      {def(vm::summonKeys(), "amount"), Value(vm::readSummon(*empty).amount)},
+      {def(vm::handObjKeys(), "value"), Value(vm::readHandObj(*empty).value)},
+  };
+  for (const Case& k : cases) EXPECT_EQ(k.tableDefault, k.readerDefault) << k.tableDefault.toDisplay();
 }
