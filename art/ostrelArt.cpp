@@ -8,6 +8,7 @@
 #include "art/artDisplay.h"
 #include "art/recolour.h"
 #include "platform/app.h"
+#include "platform/events.h"
 #include "framework/buildflags.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
@@ -89,12 +90,18 @@ bool OstrelArt::check_etxt(const std::string& text, const std::string& word) {
 OstrelArt::OstrelArt() {
   startedAt_ = artTimer();
   buildTable();
+  frameListener_ = platform::events::add("enterFrame", [this](platform::Event&) {
+    frame();
+    return false;
+  });
   if (build().options_debug) {
     vm::saveFile("units_data.xml", debugExport());
   }
 }
 
-OstrelArt::~OstrelArt() = default;
+OstrelArt::~OstrelArt() {
+  if (frameListener_) platform::events::remove(frameListener_);
+}
 
 SetObj* OstrelArt::set(const std::string& name) const {
   auto it = sets.find(name);
@@ -380,6 +387,8 @@ void OstrelArt::frame() {
       std::string text = "loading art: " + std::to_string(static_cast<long long>(artTimer() - startedAt_)) + "ms";
       if (build().options_debug) show_msg(text);
       log(text);
+      if (frameListener_) platform::events::remove(frameListener_);
+      frameListener_ = 0;
       auto hook = std::move(onLoad);
       onLoad = nullptr;
       if (hook) hook(*this);

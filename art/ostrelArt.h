@@ -123,9 +123,9 @@ class OstrelArt : public TavikDeltas {
   // True when the first "_"-piece of text equals word.
   static bool check_etxt(const std::string& text, const std::string& word);
 
-  // Builds the set table; in debug builds writes the debug export. The
-  // staged loader runs on the following frame() calls (the game's frame
-  // listener calls frame() once per frame while stage() < 6).
+  // Builds the set table; in debug builds writes the debug export; listens
+  // to the frame events, which run the staged loader's stages (frame()),
+  // one per frame, until the sixth has run.
   OstrelArt();
   ~OstrelArt();
   OstrelArt(const OstrelArt&) = delete;
@@ -210,6 +210,7 @@ class OstrelArt : public TavikDeltas {
 
   int stage_ = 0;
   double startedAt_ = 0;
+  std::uint64_t frameListener_ = 0;
   std::unordered_map<std::string, std::string> webTextures_;  // sprite -> documents file
   enum class Probe { Unknown, Present, Absent };
   std::unordered_map<std::string, Probe> cacheProbe_;

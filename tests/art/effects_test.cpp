@@ -35,7 +35,7 @@ TEST(ArtEffects, EveryNamedAnimationIdIsShipped) {
       "nova_out", "sword_fall", "magic_wither_cast_front", "magic_teleport_target", "levelup",
       "magic_resurection_target_back", "magic_resurection_target_front", "ice_on", "ice_off", "chest_box",
       "crypta_temple_2_on", "spikes3", "exp_blue", "blood_drop", "heal_weak", "blood_spray1", "blood_spray2",
-      "magic_blessing_hero_front", "build_crash_small"};
+      "magic_blessing_hero_front", "build_crash_small", "nova", "drain_life", "heal"};
   for (const auto& id : ids) EXPECT_TRUE(a.art.byids.count(id)) << id;
   // The shipped sheets keep the frame layout the loader relies on.
   const auto& ice = *a.art.byids.at("ice_on")->sequences;

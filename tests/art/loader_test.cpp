@@ -16,6 +16,8 @@
 #include "framework/buildflags.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
+#include "platform/events.h"
+#include "support/testkit.h"
 
 using arttest::frames;
 using arttest::operator+;
@@ -106,6 +108,32 @@ TEST(ArtLoader, SixStagesThenOnLoadOnce) {
       EXPECT_EQ(watch.toasts[0].rfind("loading art: ", 0), 0u);
     }
   }
+}
+
+TEST(ArtLoader, RunsOnTheFrameEventsAndThenStopsListening) {
+  vmtest::Kit kit;
+  arttest::ResourceRoot root;
+  sheets(root);
+  auto before = vm::platform::events::list("enterFrame").size();
+  int calls = 0;
+  {
+    OstrelArt art;
+    art.onLoad = [&](OstrelArt&) { ++calls; };
+    EXPECT_EQ(vm::platform::events::list("enterFrame").size(), before + 1);
+    kit.frames(5);
+    EXPECT_EQ(art.stage(), 5);
+    EXPECT_EQ(calls, 0);
+    kit.frame();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(vm::platform::events::list("enterFrame").size(), before);
+    kit.frames(3);
+    EXPECT_EQ(calls, 1);
+  }
+  {
+    OstrelArt gone;  // an art object dropped early takes its listener with it
+  }
+  EXPECT_EQ(vm::platform::events::list("enterFrame").size(), before);
+  kit.frames(2);
 }
 
 TEST(ArtLoader, NoHookAtTheSixthFrameIsNeverCalledLater) {

@@ -53,3 +53,37 @@ TEST(ArtScreenshot, RowOfUnitsPlayingTheirAnimations) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every set of the table loads from the shipped art and has the animations
+// the battle plays in every direction it asks for; all of them side by side
+// go to "art_units_all.png".
+TEST(ArtScreenshot, EverySetHasItsBattleAnimations) {
+  vmtest::Kit kit(1280, 720);
+  auto bg = vm::platform::newRect(kit.stage(), 640, 360, 1280, 720);
+  bg->setFillColor(0.2f, 0.22f, 0.18f);
+  OstrelArt art;
+  int i = 0;
+  for (const auto& sp : art.list) {
+    vm::art::SetObj& s = *sp;
+    art.loadDataByObj(&s);
+    ASSERT_TRUE(s.image) << s.id;
+    for (const char* act : {"idle", "go", "attack", "death"})
+      for (const char* dir : {"nw", "w", "sw", "s", "se"}) {
+        const auto* q = s.sequence(std::string(act) + "_" + dir);
+        ASSERT_TRUE(q) << s.id << " " << act << "_" << dir;
+        EXPECT_GE(q->count, 3) << s.id << " " << act << "_" << dir;
+      }
+    auto spr = vm::art::newUnitSprite(kit.stage(), s, "idle_sw");
+    ASSERT_TRUE(spr) << s.id;
+    spr->x = 40 + (i % 14) * 88;
+    spr->y = 50 + (i / 14) * 86;
+    spr->setScale(s.h >= 76 ? 0.45 : 0.9);
+    ++i;
+  }
+  kit.frame();
+  EXPECT_TRUE(vm::platform::saveScreenshot("art_units_all.png"));
+}
+
+}  // namespace

@@ -254,6 +254,8 @@ std::vector<Fx> sheetFx(const std::string& sheet) {
         {"blast", S::Burst, 8, 96, 0x80c0ff},
         {"nova_in", S::Implode, 8, 96, 0xb080ff},
         {"nova_out", S::Nova, 8, 128, 0xb080ff},
+        {"nova", S::Nova, 8, 112, 0x9070ff},
+        {"drain_life", S::Swirl, 8, 80, 0xc02838},
         {"sword_fall", S::Sword, 8, 64, 0xffffff},
         {"levelup", S::Column, 10, 64, 0xf0d060},
         {"magic_drain_life_cast", S::Implode, 8, 80, 0xd03040},
