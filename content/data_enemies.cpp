@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/catalogue_check.h"
+#include "content/run_content.h"
 #include "framework/value_json.h"
 
 namespace vm {
@@ -16,13 +17,6 @@ TableRef bosses() { return catalogue().member("bosses"); }
 namespace {
 const Key& kTag() { return VM_KEY("tag"); }
 
-TableRef member(const Catalogue& c, const char* name) {
-  auto it = c.members().find(name);
-  // A missing list reads as one shared empty list, so loops over the
-  // result never outlive the table they walk.
-  static const TableRef none = Table::make();
-  return it == c.members().end() ? none : it->second;
-}
 
 bool tagIs(const Value& v, std::string_view tag) {
   Table* t = v.tablePtr();
@@ -89,7 +83,7 @@ TableRef getEnemyObjByTag(const Catalogue& c, std::string_view eid, Rng& r) {
   // The catalogue's order stays as loaded: the equal chance among records of
   // one tag comes from a draw over the matches instead of a shuffle of the
   // whole list.
-  TableRef list = member(c, "enemies");
+  TableRef list = catalogueList(c, "enemies");
   std::vector<TableRef> hits;
   for (const Value& v : list->items())
     if (tagIs(v, eid)) hits.push_back(v.asTable());
@@ -102,7 +96,7 @@ TableRef getEnemyObjByTag(std::string_view eid, Rng& r) { return getEnemyObjByTa
 
 TableRef getEnemySquadByTag(const Catalogue& c, std::string_view tag) {
   for (const char* name : {"parties", "elites", "bosses"})
-    for (const Value& v : member(c, name)->items())
+    for (const Value& v : catalogueList(c, name)->items())
       if (tagIs(v, tag)) return v.asTable();
   return nullptr;
 }
@@ -110,7 +104,7 @@ TableRef getEnemySquadByTag(const Catalogue& c, std::string_view tag) {
 TableRef getEnemySquadByTag(std::string_view tag) { return getEnemySquadByTag(catalogue(), tag); }
 
 void nameEnemyMoves(Catalogue& c) {
-  for (const Value& v : member(c, "enemies")->items()) {
+  for (const Value& v : catalogueList(c, "enemies")->items()) {
     Table* e = v.tablePtr();
     if (!e) continue;
     std::string etag = e->str(kTag());
@@ -155,7 +149,7 @@ TableRef squadUnitsForBattle(const Catalogue& c, const Table& squad, Rng& r) {
       continue;
     }
     std::vector<std::string> members;
-    for (const Value& v : member(c, "enemies")->items())
+    for (const Value& v : catalogueList(c, "enemies")->items())
       if (Table* x = v.tablePtr(); x && x->str(VM_KEY("party")) == group) members.push_back(x->str(kTag()));
     out->push(members[static_cast<std::size_t>(r.range(0, static_cast<std::int64_t>(members.size()) - 1))]);
   }

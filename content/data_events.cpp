@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/catalogue_check.h"
+#include "content/run_content.h"
 #include "content/data_enemies.h"
 #include "content/data_relics.h"
 #include "framework/value_json.h"
@@ -15,13 +16,6 @@ TableRef customs() { return catalogue().member("customs"); }
 TableRef startups() { return catalogue().member("startups"); }
 
 namespace {
-TableRef member(const Catalogue& c, const char* name) {
-  auto it = c.members().find(name);
-  // A missing list reads as one shared empty list, so loops over the
-  // result never outlive the table they walk.
-  static const TableRef none = Table::make();
-  return it == c.members().end() ? none : it->second;
-}
 
 std::size_t pick(Rng& r, std::size_t n) { return static_cast<std::size_t>(r.range(0, static_cast<std::int64_t>(n) - 1)); }
 }  // namespace
@@ -68,7 +62,7 @@ bool eventInAct(const Table& event, int act) {
 }
 
 TableRef drawEventForAct(const Catalogue& c, int act, Rng& r) {
-  TableRef list = member(c, "events");
+  TableRef list = catalogueList(c, "events");
   if (list->size() == 0) return nullptr;
   TableRef drawn;
   for (int i = 0; i < 100; ++i) {
@@ -120,7 +114,7 @@ TableRef mergeStartup(const Table& option, const Table& malus) {
 }
 
 std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r) {
-  TableRef list = member(c, "startups");
+  TableRef list = catalogueList(c, "startups");
   std::vector<bool> used(list->size() + 1, false);
   auto drawOfSize = [&](int size, const Table* against) -> TableRef {
     std::vector<std::size_t> cands;
@@ -153,7 +147,7 @@ std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r) {
 
 std::vector<TableRef> dailyModifiers(const Catalogue& c, Rng& r) {
   std::vector<TableRef> out;
-  TableRef list = member(c, "customs");
+  TableRef list = catalogueList(c, "customs");
   for (int group : {3, 4, 5}) {
     std::vector<TableRef> cands;
     for (const Value& v : list->items())

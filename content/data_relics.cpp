@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/catalogue_check.h"
+#include "content/run_content.h"
 
 namespace vm {
 
@@ -21,9 +22,7 @@ void buildRelicIndex(Catalogue& c) {
 }
 
 TableRef findRelic(const Catalogue& c, std::string_view tag) {
-  auto it = c.members().find("relics_indexes");
-  if (it == c.members().end()) return nullptr;
-  return it->second->tbl(Key(tag));
+  return catalogueList(c, "relics_indexes")->tbl(Key(tag));
 }
 
 const std::vector<RelicTier>& relicTiers() {
@@ -86,9 +85,9 @@ std::string shelfRefusal(const Table& relic, const Table& run, const std::vector
 
 std::vector<std::string> drawShopShelf(const Catalogue& c, const Table& run, int count, Rng& r) {
   std::vector<std::string> shelf;
-  auto it = c.members().find("relics");
-  if (it == c.members().end() || it->second->size() == 0) return shelf;
-  const Table& list = *it->second;
+  TableRef relicList = catalogueList(c, "relics");
+  if (relicList->size() == 0) return shelf;
+  const Table& list = *relicList;
   for (int place = 0; place < count; ++place) {
     for (int tries = 0; tries < 2000; ++tries) {
       const Value& v = list.at(static_cast<std::size_t>(r.range(1, static_cast<std::int64_t>(list.size()))));
