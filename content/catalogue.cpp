@@ -439,7 +439,10 @@ void installCatalogue(Catalogue c) { catalogue() = std::move(c); }
 
 void loadGameCatalogue() {
   installCatalogue(loadCatalogue());
+  // Both are walked again after the content packs; neither changes what
+  // it already did.
   catalogue().fillPotionIndex();
+  catalogue().normaliseConditionPlays();
 }
 
 }  // namespace vm

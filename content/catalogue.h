@@ -129,8 +129,8 @@ std::string catalogueJsonDir();
 
 // The game's catalogue (empty until installed).
 Catalogue& catalogue();
-// Loads the game's catalogue from catalogueJsonDir(), installs it and fills
-// the potion index. After the content packs the start-up calls, in this
+// Loads the game's catalogue from catalogueJsonDir(), installs it, fills
+// the potion index and normalises the condition plays. After the content packs the start-up calls, in this
 // order, addPackCards / mergeConditions per pack, fillPotionIndex and
 // normaliseConditionPlays.
 void loadGameCatalogue();

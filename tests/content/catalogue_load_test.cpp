@@ -294,3 +294,17 @@ TEST(CatalogueLoad, PackCardsReplaceEveryRecordOfTheirTags) {
   EXPECT_TRUE(c.findCard("Pack Fresh"));
   EXPECT_EQ(vm::registeredEnglishName("pack_fresh"), "Pack Fresh");
 }
+
+TEST(CatalogueLoad, TheGamesCatalogueIsReadyAfterLoading) {
+  vm::loadGameCatalogue();
+  EXPECT_EQ(vm::potions()->size(), 16u);
+  EXPECT_EQ(vm::potions_indexes()->fieldCount(), 16u);
+  EXPECT_TRUE(vm::catalogue().findPotion("Owl Eye Flask"));
+  // spike's own damage ignores strength and is direct; a second pass changes nothing.
+  vm::TableRef spike = vm::conditions()->tbl("spike")->tbl("play");
+  EXPECT_EQ(spike->num("dtype"), vm::DTYPE_DIRECT);
+  EXPECT_EQ(spike->num("strX", 1), 0);
+  vm::TableRef entry = vm::conditions()->tbl("spike");
+  vm::catalogue().normaliseConditionPlays();
+  EXPECT_EQ(vm::conditions()->tbl("spike"), entry);
+}
