@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "art/ostrelArt.h"
+#include "art/sheetData.h"
 #include "art/tavikDeltas.h"
 #include "art_fixture.h"
 
@@ -115,12 +117,27 @@ TEST(Deltas, FilesLoadInOrderAndLaterWritesWin) {
   EXPECT_EQ(d.deltas.size(), 3u);
 }
 
-TEST(Deltas, ShippedFilesCoverEveryDrawnUnitAnimation) {
+TEST(Deltas, ShippedFilesPutEveryFigureOnTheGround) {
   TavikDeltas d;
   d.load_deltas();
   for (const char* key : {"warrior_idle_s", "warrior_attack_se", "warrior_reload_se", "dragon_go_nw",
-                          "giant_rat_death_sw", "ram_idle_w", "mermaid_reload_s"})
+                          "giant_rat_death_sw", "ram_idle_w", "mermaid_reload_s", "tornado_go_s"})
     EXPECT_NE(d.find(key), nullptr) << key;
+  // The sprite is centred on its frame box and raised by 12 more: the box's
+  // ground line (4 above its bottom) must land on the unit's position.
+  vm::art::OstrelArt art;
+  for (const auto& s : art.list) {
+    if (s->atlas_id != s->id) continue;  // recolours share their atlas
+    for (const char* anim : {"idle_s", "go_nw", "attack_sw", "death_se"}) {
+      const Offset* o = d.find(s->atlas_id + "_" + anim);
+      ASSERT_NE(o, nullptr) << s->id << " " << anim;
+      auto data = vm::art::sheetDataFor("image/units/" + s->atlas_id);
+      ASSERT_TRUE(data) << s->id;
+      double boxH = data->frames.front().sourceHeight;
+      EXPECT_NEAR((o->y - 12) + boxH / 2 - 4 * (s->h >= 76 ? 2 : 1), 0, 1) << s->id << " " << anim;
+      EXPECT_EQ(o->x, 0) << s->id;
+    }
+  }
 }
 
 }  // namespace

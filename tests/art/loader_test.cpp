@@ -299,6 +299,36 @@ TEST(ArtWebBuild, DesktopNeverDownloadsWebBuildDownloadsOnce) {
   OstrelArt::downloader() = nullptr;
 }
 
+TEST(ArtWebBuild, PicturesAreDownloadedOnFirstUseAndShownWhenTheyArrive) {
+  vmtest::Kit kit;
+  Flags flags;
+  vm::build().optionsBuild = "html5";
+  const std::string file = "image_cards_red_strike.jpg";
+  std::filesystem::remove(vm::art::documentsDir() + "/" + file);
+  std::string gotUrl;
+  std::function<void(bool)> pending;
+  OstrelArt::downloader() = [&](const std::string& url, const std::string& target, std::function<void(bool)> done) {
+    gotUrl = url;
+    EXPECT_EQ(target, vm::art::documentsDir() + "/" + file);
+    pending = std::move(done);
+  };
+  OstrelArt art;
+  auto group = vm::platform::newGroup(kit.stage());
+  EXPECT_FALSE(art.newImage(group, "image/cards/red/strike.jpg", 30, 40));
+  EXPECT_EQ(gotUrl, "image/cards/red/strike.jpg");
+  // The download arrives: the picture is shown in the parent, moved by (x, y).
+  std::filesystem::copy_file(std::string(VM_SOURCE_DIR) + "/image/unitsShadow/shadow_mid.png",
+                             vm::art::documentsDir() + "/" + file);
+  pending(true);
+  ASSERT_EQ(group->numChildren(), 1);
+  EXPECT_EQ(group->child(0)->x, 30);
+  EXPECT_EQ(group->child(0)->y, 40);
+  // Now it is there: shown at once.
+  EXPECT_TRUE(art.newImage(group, "image/cards/red/strike.jpg"));
+  OstrelArt::downloader() = nullptr;
+  std::filesystem::remove(vm::art::documentsDir() + "/" + file);
+}
+
 TEST(ArtExport, DebugExportLines) {
   OstrelArt art;
   std::string text = art.debugExport();

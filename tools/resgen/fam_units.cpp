@@ -253,7 +253,7 @@ DirLook lookOf(const std::string& d) {
 }
 
 struct AtlasLayout {
-  int boxW, boxH, footY;
+  int boxW, boxH, footY, groundY;  // groundY: where the shadow lies (below a floating figure)
 };
 
 }  // namespace
@@ -302,6 +302,7 @@ static AtlasLayout drawAtlas(const UnitRow& row, const vm::art::SetObj& set, boo
   lay.boxW = int(std::ceil(std::max(fw * 1.9, fh * 1.25))) + 8;
   lay.boxH = int(std::ceil(fh * 1.3)) + hover + 8;
   lay.footY = lay.boxH - 4 - hover;
+  lay.groundY = lay.boxH - 4;
   double L = fw * 0.25 + 4, amp = std::max(1.0, fh / 40.0);
   std::vector<SheetFrame> frames;
   auto emit = [&](const std::string& folder, const std::string& action, const std::string& dir) {
@@ -347,6 +348,7 @@ static AtlasLayout drawAtlas(const UnitRow& row, const vm::art::SetObj& set, boo
   lay.boxW *= k;
   lay.boxH *= k;
   lay.footY *= k;
+  lay.groundY *= k;
   return lay;
 }
 
@@ -395,13 +397,14 @@ void makeUnits(std::vector<std::string>& manifest, const std::string& only) {
   if (!only.empty()) return;
 
   // Offsets: the sprite is centred on its frame box; the offset puts the
-  // feet on the unit's position (the unit object raises every placement by 12).
+  // ground under the figure (its feet, or the air below a floating one) on
+  // the unit's position (the unit object raises every placement by 12).
   std::string files[4];
   int index = 0;
   for (const auto& row : rows) {
     if (!row.recolourOf.empty()) continue;
     const AtlasLayout& lay = layouts.at(row.set);
-    double y = 12 - (lay.footY - lay.boxH / 2.0);
+    double y = 12 - (lay.groundY - lay.boxH / 2.0);
     char val[48];
     std::snprintf(val, sizeof val, ":0,%g;", -2 * y);
     if (row.bare) {
