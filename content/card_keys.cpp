@@ -121,7 +121,7 @@ const std::vector<KeySpec> kCardKeys = {
     {"charmMlt", F::Number, {}},
     {"battlefervorMlt", F::Number, {}},
     {"cleanse", F::TrueOrTag, {}},
-    {"cursesAdd", F::Text, {}},
+    {"cursesAdd", F::ConditionTag, {}},
     {"cloneAttr", F::CloneAttr, {}},
     {"ignore", F::Text, {}},
     {"event", F::Text, {}},

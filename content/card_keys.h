@@ -17,6 +17,7 @@ enum class KeyForm {
   BoolOr1,      // true, false or 1 (`vamp`)
   TrueOrTag,    // true or a condition tag (`cleanse`)
   Text,         // any text
+  ConditionTag, // the tag of a condition (`cursesAdd`)
   Choice,       // one text of the key's value set
   Energy,       // 0..9 or "x"
   Ctype,        // 1..5 or "potion"

@@ -147,6 +147,14 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
       return true;
     case KeyForm::Text:
       return v.isString() ? true : wrong("a text");
+    case KeyForm::ConditionTag:
+      if (!v.isString()) return wrong("a condition tag");
+      if (!cat.conditions->has(Key(v.asString()))) {
+        issue(K::MissingTag, file, tag, where, "no condition tagged \"" + v.asString() + "\"");
+        rec.remove(key);
+        return false;
+      }
+      return true;
     case KeyForm::Choice:
       if (!v.isString()) return wrong("a text");
       return inSet(spec.values, v.asString()) ? true : unknown();

@@ -47,6 +47,7 @@ TEST(CatalogueCheck, ReportsEachFaultWithTagAndKeyAndFallsBackToTheDefault) {
       {"tag":"NoCondition","ctype":2,"glowing":3},
       {"tag":"BadUpgrade","ctype":1,"energy":1,"onUpgrade":{"energy":"null","exhaust":"null","dmg":"much"}},
       {"tag":"BadFilter","ctype":2,"onUse":{"action":"discard","target":"hand","filter":["ctype",2]}},
+      {"tag":"BadCurses","ctype":2,"cursesAdd":"gloom","cleanse":"weak"},
       {"ctype":1,"dmg":3}
     ]})")
       .file("data_conditions", R"({"conditions":{"weak":{"expire":1,"debuff":"yes","target":"everyone"}}})");
@@ -77,7 +78,8 @@ TEST(CatalogueCheck, ReportsEachFaultWithTagAndKeyAndFallsBackToTheDefault) {
       {"BadUpgrade", "onUpgrade.dmg", K::WrongType},
       {"BadFilter", "onUse.filter", K::WrongType},
       {"onUseBad", "action", K::UnknownValue},
-      {"cards[20]", "tag", K::WrongType},
+      {"BadCurses", "cursesAdd", K::MissingTag},
+      {"cards[21]", "tag", K::WrongType},
       {"weak", "debuff", K::WrongType},
       {"weak", "target", K::UnknownValue},
   };
