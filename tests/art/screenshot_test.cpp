@@ -4,6 +4,7 @@
 // folder for a look; the test checks that every unit drew something.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,37 @@ TEST(ArtScreenshot, EverySetHasItsBattleAnimations) {
   }
   kit.frame();
   EXPECT_TRUE(vm::platform::saveScreenshot("art_units_all.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The effects of the shipped sheets, each caught a third into its run, go to
+// "art_effects.png"; every animation id gives a sprite.
+TEST(ArtScreenshot, EffectsPlayFromTheShippedSheets) {
+  vmtest::Kit kit(1280, 720);
+  auto bg = vm::platform::newRect(kit.stage(), 640, 360, 1280, 720);
+  bg->setFillColor(0.16f, 0.16f, 0.2f);
+  OstrelArt art;
+  art.add_decor("stuff2", 1);
+  art.add_decor("stuff3", 1);
+  kit.frames(6);
+  ASSERT_TRUE(art.loaderDone());
+  std::vector<std::string> ids;
+  for (const auto& d : art.decors) ids.push_back(d->id);
+  std::sort(ids.begin(), ids.end());
+  int i = 0;
+  std::vector<vm::platform::SpriteRef> sprites;
+  for (const auto& id : ids) {
+    auto spr = art.addGfxByID(kit.stage(), 50.0 + (i % 12) * 105, 60.0 + (i / 12) * 90, id, 0.8);
+    ASSERT_TRUE(spr) << id;
+    sprites.push_back(spr);
+    ++i;
+  }
+  for (auto& spr : sprites) spr->setFrame(std::max(1, spr->numFrames() / 3 + 1));
+  kit.frame();
+  EXPECT_TRUE(vm::platform::saveScreenshot("art_effects.png"));
 }
 
 }  // namespace
