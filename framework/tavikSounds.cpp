@@ -7,6 +7,7 @@
 #include "framework/tavikHelper.h"
 #include "framework/value.h"
 #include "framework/value_json.h"
+#include "platform/audio.h"
 #include "platform/timer.h"
 
 namespace vm {
@@ -17,7 +18,7 @@ namespace {
 class SilentBackend : public SoundBackend {
  public:
   Handle load(const std::string&, bool) override { return nullptr; }
-  int play(const Handle&, bool, int) override { return -1; }
+  int play(const Handle&, SoundKind, int) override { return -1; }
   void stop(int) override {}
   void setVolume(double v) override { volume_ = v; }
   double volume() const override { return volume_; }
@@ -127,7 +128,7 @@ SoundBackend::Handle TavikSounds::voice_play(const std::optional<std::string>& i
   voice_stop();
   if (sounds_ && it->second.handle) {
     lastVoice_ = *id;
-    voiceChannel_ = backend_->play(it->second.handle, it->second.stream, 0);
+    voiceChannel_ = backend_->play(it->second.handle, SoundKind::Voice, 0);
   }
   return it->second.handle;
 }
@@ -142,7 +143,7 @@ void TavikSounds::ambient_play(const std::string& id) {
   if (!music_) return;
   auto it = sounds_by_id_.find(id);
   if (it != sounds_by_id_.end() && it->second.handle)
-    ambChannel_ = backend_->play(it->second.handle, it->second.stream, -1);
+    ambChannel_ = backend_->play(it->second.handle, SoundKind::Ambience, -1);
 }
 
 void TavikSounds::music_stop() {
@@ -160,14 +161,14 @@ void TavikSounds::music_play(const std::string& id) {
   music_stop();
   auto it = sounds_by_id_.find(id);
   if (it != sounds_by_id_.end() && it->second.handle)
-    musicChannel_ = backend_->play(it->second.handle, it->second.stream, -1);
+    musicChannel_ = backend_->play(it->second.handle, SoundKind::Music, -1);
 }
 
 void TavikSounds::music_continue() {
   if (!lastMusic_ || !music_) return;
   auto it = sounds_by_id_.find(*lastMusic_);
   if (it != sounds_by_id_.end() && it->second.handle)
-    musicChannel_ = backend_->play(it->second.handle, it->second.stream, -1);
+    musicChannel_ = backend_->play(it->second.handle, SoundKind::Music, -1);
 }
 
 bool TavikSounds::sound_check(const std::string& id) const {
@@ -183,7 +184,7 @@ void TavikSounds::sound_play(const std::string& id) {
     which = p->second[k];
   }
   auto it = sounds_by_id_.find(which);
-  if (it != sounds_by_id_.end() && it->second.handle) backend_->play(it->second.handle, it->second.stream, 0);
+  if (it != sounds_by_id_.end() && it->second.handle) backend_->play(it->second.handle, SoundKind::Effect, 0);
 }
 
 void TavikSounds::add_pack(const std::string& packId, const std::string& id) { packs_[packId].push_back(id); }
@@ -212,7 +213,49 @@ void sound_play(const std::string& id) { tavikSoundsIns().sound_play(id); }
 }  // namespace vm
 
 namespace vm {
-// The platform's mixer comes with the platform's audio; until then sounds
-// go to the silent backend.
-std::unique_ptr<SoundBackend> makeMixerBackend() { return nullptr; }
+
+namespace {
+namespace au = platform::audio;
+
+// The platform's audio buses. Channel ids map to the platform's play
+// handles, so a stop reaches only the play it was given for.
+class MixerBackend : public SoundBackend {
+ public:
+  Handle load(const std::string& path, bool stream) override {
+    au::SoundRef s = au::load(path, platform::Resource, stream);
+    if (!s) return nullptr;
+    return std::static_pointer_cast<void>(s);
+  }
+  int play(const Handle& sound, SoundKind kind, int loops) override {
+    if (!sound) return -1;
+    auto s = std::static_pointer_cast<au::Sound>(sound);
+    au::Bus bus = kind == SoundKind::Music      ? au::Bus::Music
+                  : kind == SoundKind::Ambience ? au::Bus::Ambience
+                  : kind == SoundKind::Voice    ? au::Bus::Voice
+                                                : au::Bus::Effect;
+    au::Channel c = au::play(s, bus, loops);
+    if (!c) return -1;
+    // Effects hold no channel: only the looping and replacing buses are kept.
+    if (kind == SoundKind::Effect) return 0;
+    int id = next_++;
+    playing_[id] = c;
+    return id;
+  }
+  void stop(int channel) override {
+    auto it = playing_.find(channel);
+    if (it == playing_.end()) return;
+    au::stop(it->second);
+    playing_.erase(it);
+  }
+  void setVolume(double v) override { au::setMasterVolume(v); }
+  double volume() const override { return au::masterVolume(); }
+
+ private:
+  std::map<int, au::Channel> playing_;
+  int next_ = 1;
+};
+}  // namespace
+
+std::unique_ptr<SoundBackend> makeMixerBackend() { return std::make_unique<MixerBackend>(); }
+
 }  // namespace vm

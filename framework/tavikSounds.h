@@ -19,6 +19,10 @@
 
 namespace vm {
 
+// Which of the four players a sound goes to: effects play side by side;
+// the ambience, the voice line and the music each replace their own.
+enum class SoundKind { Effect, Ambience, Voice, Music };
+
 class SoundBackend {
  public:
   using Handle = std::shared_ptr<void>;
@@ -26,7 +30,7 @@ class SoundBackend {
   // A loaded sound (whole, or opened as a stream), or null when missing.
   virtual Handle load(const std::string& path, bool stream) = 0;
   // Plays it; loops -1 = for ever, 0 = once. A channel id, or -1.
-  virtual int play(const Handle& sound, bool stream, int loops) = 0;
+  virtual int play(const Handle& sound, SoundKind kind, int loops) = 0;
   virtual void stop(int channel) = 0;
   virtual void setVolume(double v) = 0;
   virtual double volume() const = 0;

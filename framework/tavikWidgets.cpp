@@ -1,6 +1,7 @@
 #include "framework/tavikWidgets.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "framework/buildflags.h"
@@ -628,6 +629,110 @@ GroupRef add_glow_simple(const GroupRef& parent, const std::string& path, float 
       }
     }
   return grp;
+}
+
+}  // namespace vm
+
+namespace vm {
+
+// ---- the flame ------------------------------------------------------------------------------
+
+namespace {
+std::optional<double> numberOf(const Value& v) {
+  if (v.isNumber()) return v.asNumber();
+  if (v.isString()) {
+    const std::string& s = v.asString();
+    char* end = nullptr;
+    double d = std::strtod(s.c_str(), &end);
+    if (end && end != s.c_str() && *end == 0) return d;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+platform::EmitterRef add_emitter(const GroupRef& target, const FlameParams& p) {
+  if (!target) return nullptr;
+  WidgetMarks& marks = marksOf(*target);
+  platform::EmitterRef em = marks.emitter;
+  if (!em || em->isRemoved()) {
+    em = platform::loadEmitter(target, "big_orange_flame.json");
+    if (!em) return nullptr;
+    marks.emitter = em;
+  }
+  auto& d = em->def;
+  d.lifespan = 0.55;
+  d.lifespanVariance = 0.05;
+  d.startSize = 50;
+  d.startSizeVariance = 6;
+  auto x = numberOf(p.x), y = numberOf(p.y);
+  em->x = x && y ? *x : 0;
+  em->y = x && y ? *y : 0;
+  d.sourceVarianceX = 100;
+  d.sourceVarianceY = 10;
+  d.angle = p.angle ? *p.angle : 360;
+  d.angleVariance = p.angle ? 0 : 360;
+  d.speed = p.speed ? *p.speed : 30;
+  d.speedVariance = d.speed / 5;
+  d.gravityX = 0;
+  d.gravityY = -150;
+  auto chan = [](double c, float& start, float& startVar, float& finish, float& finishVar) {
+    start = static_cast<float>(0.1 + 0.9 * c);
+    startVar = 0;
+    finish = static_cast<float>(0.1 + 0.6 * c);
+    finishVar = static_cast<float>(0.1 + 0.3 * c);
+  };
+  chan(p.r, d.startColor.r, d.startColorVariance.r, d.finishColor.r, d.finishColorVariance.r);
+  chan(p.g, d.startColor.g, d.startColorVariance.g, d.finishColor.g, d.finishColorVariance.g);
+  chan(p.b, d.startColor.b, d.startColorVariance.b, d.finishColor.b, d.finishColorVariance.b);
+  em->toFront();
+  return em;
+}
+
+// ---- the text field ---------------------------------------------------------------------------
+
+std::string NativeText::clean(std::string text) const {
+  if (maxsymbols && text.size() > *maxsymbols) {
+    std::size_t cut = *maxsymbols;
+    // Back off to the start of a character (continuation bytes are 10xxxxxx).
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
+  if (nospaces) std::erase(text, ' ');
+  for (const std::string& b : baned) {
+    if (b.empty()) continue;
+    for (std::size_t at; (at = text.find(b)) != std::string::npos;) text.erase(at, b.size());
+  }
+  return text;
+}
+
+void NativeText::removeMe() {
+  auto f = field.lock();
+  done = true;  // later input events are ignored
+  if (!f) return;
+  if (f->hasFocus()) f->blur();
+  if (!f->isRemoved()) f->removeSelf();
+}
+
+NativeTextRef newNativeText(const GroupRef& window, double x, double y, double width, double height,
+                            std::function<void(const std::string&)> callback, bool stay) {
+  auto nt = std::make_shared<NativeText>();
+  // Our field lives in the scene graph, so it follows the window by itself
+  // and goes with it when the window is removed.
+  auto field = platform::newTextField(window, x, y, width, height);
+  nt->field = field;
+  field->onInput = [self = nt, callback = std::move(callback), stay](platform::TextField& f,
+                                                                     const platform::TextFieldEvent& e) {
+    if (self->done) return;
+    if (e.phase == "editing") {
+      std::string cleaned = self->clean(f.text());
+      if (cleaned != f.text()) f.setText(cleaned);
+    } else if (e.phase == "ended" || e.phase == "submitted") {
+      std::string text = f.text();
+      if (callback) callback(text);
+      if (!stay) self->removeMe();
+    }
+  };
+  return nt;
 }
 
 }  // namespace vm

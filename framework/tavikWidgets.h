@@ -19,7 +19,9 @@
 #include "framework/btn.h"
 #include "framework/value.h"
 #include "platform/display.h"
+#include "platform/emitter.h"
 #include "platform/text.h"
+#include "platform/textfield.h"
 #include "platform/tween.h"
 
 namespace vm {
@@ -152,12 +154,49 @@ void add_chains(const platform::GroupRef& parent, const std::string& link, doubl
 platform::GroupRef add_glow_simple(const platform::GroupRef& parent, const std::string& path, float r, float g,
                                    float b, float a);
 
+// ---- the flame -----------------------------------------------------------------------
+// Colour channels 0..1; x and y (numbers or numeric texts) place the flame
+// when both are given; speed and angle are optional.
+struct FlameParams {
+  double r = 1, g = 1, b = 1;
+  Value x, y;
+  std::optional<double> speed, angle;
+};
+// The target's flame (made from "big_orange_flame.json" the first time,
+// inserted on top of the target) with the parameters set.
+platform::EmitterRef add_emitter(const platform::GroupRef& target, const FlameParams& p);
+
+// ---- the text field ----------------------------------------------------------------------
+// A single-line input placed at (x, y) in a window; the callback gets the
+// text on submit or when the field loses the focus; without stay the field
+// is removed then. While editing: maxsymbols cuts the text to that many
+// bytes (never inside a character), nospaces drops every blank, and each
+// text of baned is removed.
+class NativeText {
+ public:
+  // The field belongs to the window; the field's input handler keeps this
+  // record alive.
+  std::weak_ptr<platform::TextField> field;
+  platform::TextFieldRef get() const { return field.lock(); }
+  std::optional<std::size_t> maxsymbols;
+  bool nospaces = false;
+  std::vector<std::string> baned;
+  bool done = false;  // removed: input is ignored
+  void removeMe();
+  // The editing rules on a text (exposed for tests).
+  std::string clean(std::string text) const;
+};
+using NativeTextRef = std::shared_ptr<NativeText>;
+NativeTextRef newNativeText(const platform::GroupRef& window, double x, double y, double width, double height,
+                            std::function<void(const std::string&)> callback, bool stay);
+
 // The rest scale of a pulsed object, the speed of a rotating one and the
 // completed mark of a mask animation (the fields scaleB, rot_speed and
 // completed).
 struct WidgetMarks {
   std::optional<double> scaleB, rot_speed;
   bool completed = false;
+  platform::EmitterRef emitter;  // the flame of add_emitter, reused
 };
 WidgetMarks& marksOf(platform::DisplayObject& obj);
 

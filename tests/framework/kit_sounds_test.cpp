@@ -30,7 +30,7 @@ class Recorder : public vm::SoundBackend {
     log_->loaded.push_back(path);
     return std::make_shared<std::string>(path);
   }
-  int play(const Handle& h, bool, int loops) override {
+  int play(const Handle& h, vm::SoundKind, int loops) override {
     int ch = next_++;
     log_->played.push_back({*std::static_pointer_cast<std::string>(h), loops, ch});
     return ch;
@@ -176,6 +176,21 @@ TEST_F(Sounds, SwitchesAreStoredAndRestored) {
   EXPECT_TRUE(fourth.getSoundBol());
   EXPECT_TRUE(fourth.getMusicBol());
   EXPECT_FALSE(fourth.getVoiceBol());
+}
+
+TEST(SoundsMixer, LoadsOurSoundsOnTheDummyDriver) {
+  auto backend = vm::makeMixerBackend();
+  ASSERT_NE(backend, nullptr);
+  auto effect = backend->load("sounds/click_approve.ogg", false);
+  auto music = backend->load("sounds/music_menu1.ogg", true);
+  EXPECT_NE(effect, nullptr);
+  EXPECT_NE(music, nullptr);
+  EXPECT_EQ(backend->load("sounds/no_such_sound.ogg", false), nullptr);
+  int ch = backend->play(music, vm::SoundKind::Music, -1);
+  EXPECT_GE(ch, 0);
+  backend->stop(ch);
+  backend->setVolume(0.5);
+  EXPECT_NEAR(backend->volume(), 0.5, 0.01);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // composite colour filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "art/tavikShaderMulti.h"
@@ -320,6 +321,89 @@ TEST_F(Widgets, CompositeFilterTakesOnlyItsOwnParameters) {
   vm::applyFilterSet(parts, vm::Table::make());
   EXPECT_FALSE(hair->fillEffect());
   EXPECT_FALSE(base->fillEffect());
+}
+
+TEST_F(Widgets, FlameIsMadeOnceAndTakesItsParameters) {
+  auto card = vm::platform::newGroup(kit.stage());
+  vm::platform::newRect(card, 0, 0, 100, 140);
+  vm::FlameParams p;
+  p.r = 0.8;
+  p.g = 0.7;
+  p.b = 0.1;
+  p.x = 0;
+  p.y = "-5";  // numeric texts count
+  auto em = vm::add_emitter(card, p);
+  ASSERT_TRUE(em);
+  EXPECT_EQ(card->children().back(), em);
+  EXPECT_DOUBLE_EQ(em->y, -5);
+  EXPECT_DOUBLE_EQ(em->def.lifespan, 0.55);
+  EXPECT_DOUBLE_EQ(em->def.startSize, 50);
+  EXPECT_DOUBLE_EQ(em->def.gravityY, -150);
+  EXPECT_DOUBLE_EQ(em->def.angleVariance, 360);
+  EXPECT_DOUBLE_EQ(em->def.speedVariance, 6);
+  EXPECT_NEAR(em->def.startColor.r, 0.1 + 0.9 * 0.8, 1e-6);
+  EXPECT_NEAR(em->def.finishColor.g, 0.1 + 0.6 * 0.7, 1e-6);
+  EXPECT_NEAR(em->def.finishColorVariance.b, 0.1 + 0.3 * 0.1, 1e-6);
+  EXPECT_EQ(em->def.maxParticles, 60);  // the rest comes from the definition
+  kit.frames(20);
+  EXPECT_GT(em->particleCount(), 0u);
+
+  vm::FlameParams q;
+  q.angle = 270;
+  q.speed = 50;
+  q.x = 3;  // only one of x and y: the flame stays at the origin
+  auto again = vm::add_emitter(card, q);
+  EXPECT_EQ(again, em);
+  EXPECT_DOUBLE_EQ(em->x, 0);
+  EXPECT_DOUBLE_EQ(em->def.angle, 270);
+  EXPECT_DOUBLE_EQ(em->def.angleVariance, 0);
+  EXPECT_DOUBLE_EQ(em->def.speedVariance, 10);
+  EXPECT_EQ(std::count_if(card->children().begin(), card->children().end(),
+                          [&](const auto& c) { return c == em; }),
+            1);
+}
+
+TEST_F(Widgets, TextFieldRulesAndSubmission) {
+  vm::NativeText rules;
+  rules.maxsymbols = 12;
+  rules.nospaces = true;
+  EXPECT_EQ(rules.clean("hello world!!"), "helloworld!");  // 13 bytes: first 12, no blank
+  rules.maxsymbols = 4;
+  rules.nospaces = false;
+  EXPECT_EQ(rules.clean("ab\xc3\xa9" "cd"), "ab\xc3\xa9");  // a cut never splits a character
+  EXPECT_EQ(rules.clean("a\xc3\xa9\xc3\xa9"), "a\xc3\xa9");
+  rules.maxsymbols.reset();
+  rules.baned = {".", "/", "\\"};
+  EXPECT_EQ(rules.clean("my/name.is\\me"), "mynameisme");
+
+  auto window = vm::platform::newGroup(kit.stage());
+  window->x = 300;
+  window->y = 200;
+  std::vector<std::string> got;
+  auto stays = vm::newNativeText(window, 0, 0, 300, 40, [&](const std::string& t) { got.push_back(t); }, true);
+  stays->maxsymbols = 12;
+  stays->nospaces = true;
+  auto f = stays->get();
+  ASSERT_TRUE(f);
+  kit.tap(300, 200);
+  EXPECT_TRUE(f->hasFocus());
+  kit.type("hello world!!");
+  EXPECT_EQ(f->text(), "helloworld!");
+  kit.key("enter");
+  EXPECT_EQ(got, (std::vector<std::string>{"helloworld!"}));
+  EXPECT_FALSE(f->isRemoved());  // stay: the field remains
+
+  auto goes = vm::newNativeText(window, 0, 100, 300, 40, [&](const std::string& t) { got.push_back(t); }, false);
+  auto g = goes->get();
+  kit.tap(300, 300);
+  kit.type("Forge");
+  kit.key("enter");
+  // The first field reported again when it lost the focus; the second
+  // once, on submit (its own focus loss came after its removal).
+  EXPECT_EQ(got, (std::vector<std::string>{"helloworld!", "helloworld!", "Forge"}));
+  EXPECT_TRUE(g->isRemoved());
+  window->removeSelf();       // the window takes its fields with it
+  EXPECT_TRUE(f->isRemoved());
 }
 
 }  // namespace

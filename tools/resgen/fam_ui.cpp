@@ -225,36 +225,32 @@ void particle() {
 }
 
 void flameDefinition() {
-  // The emitter definition: a gravity emitter of additive soft particles.
-  // The flame helper overrides lifespan, size, position spread, angle, speed,
-  // gravity and colours; the rest comes from here.
+  // The emitter definition in the platform's format. The flame helper sets
+  // lifespan, size, spread, angle, speed, gravity and colours itself; the
+  // rest (count, shrinking, fading, blending, the particle) comes from here.
   const char* json = R"({
   "maxParticles": 60,
   "duration": -1,
-  "texture": "image/particles/flame.png",
-  "blend": "add",
   "lifespan": 0.55,
   "lifespanVariance": 0.05,
   "startSize": 50,
   "startSizeVariance": 6,
   "finishSize": 12,
   "finishSizeVariance": 4,
-  "sourceVarianceX": 100,
-  "sourceVarianceY": 10,
   "angle": 360,
   "angleVariance": 360,
   "speed": 30,
   "speedVariance": 6,
   "gravityX": 0,
   "gravityY": -150,
-  "rotationStart": 0,
-  "rotationStartVariance": 0,
-  "rotationEnd": 0,
-  "rotationEndVariance": 0,
+  "sourceVarianceX": 100,
+  "sourceVarianceY": 10,
   "startColor": [1, 0.6, 0.1, 0.9],
   "startColorVariance": [0, 0, 0, 0],
   "finishColor": [0.8, 0.2, 0.05, 0],
-  "finishColorVariance": [0.1, 0.1, 0.1, 0]
+  "finishColorVariance": [0.1, 0.1, 0.1, 0],
+  "blend": "add",
+  "texture": "image/particles/flame.png"
 }
 )";
   saveText(json, "big_orange_flame.json");
