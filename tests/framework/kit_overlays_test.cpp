@@ -101,9 +101,11 @@ TEST_F(Overlays, ToastsStayBySeniorityAndFadeInASecondAndAHalf) {
   EXPECT_EQ(list.msgs_mc, vm::platform::stage()->children().back());  // raised to the top
 
   auto first = list.toasts()[0], second = list.toasts()[1];
-  kit.advance(6980);
+  kit.frame();
+  int renders = second->dtxt->renders();
+  kit.advance(6950);
   EXPECT_DOUBLE_EQ(first->mc->alpha, 1);
-  kit.advance(70);
+  kit.advance(100);
   EXPECT_LT(first->mc->alpha, 1);
   EXPECT_DOUBLE_EQ(second->mc->alpha, 1);
   kit.advance(1500);  // the first is gone; the others moved up at once
@@ -111,6 +113,7 @@ TEST_F(Overlays, ToastsStayBySeniorityAndFadeInASecondAndAHalf) {
   EXPECT_EQ(list.toasts()[0], second);
   EXPECT_TRUE(first->mc->isRemoved());
   EXPECT_DOUBLE_EQ(second->mc->y, 0);
+  EXPECT_EQ(second->dtxt->renders(), renders);  // fading and moving make no new texture
   kit.advance(1800);
   EXPECT_TRUE(list.toasts().empty());
   EXPECT_FALSE(list.listening());  // the frame listener ends with the list

@@ -344,7 +344,7 @@ TEST_F(Widgets, FlameIsMadeOnceAndTakesItsParameters) {
   EXPECT_NEAR(em->def.startColor.r, 0.1 + 0.9 * 0.8, 1e-6);
   EXPECT_NEAR(em->def.finishColor.g, 0.1 + 0.6 * 0.7, 1e-6);
   EXPECT_NEAR(em->def.finishColorVariance.b, 0.1 + 0.3 * 0.1, 1e-6);
-  EXPECT_EQ(em->def.maxParticles, 60);  // the rest comes from the definition
+  EXPECT_EQ(em->def.maxParticles, 40);  // the rest comes from the definition
   kit.frames(20);
   EXPECT_GT(em->particleCount(), 0u);
 

@@ -114,6 +114,14 @@ vm::LocalGroupRef buildKitScene(KitScene& s) {
   vm::registerTavikMulti();
   vm::applyMultiList(face, vm::Table::list({vm::Value(
                                 vm::Table::record({{"prm1", "hue"}, {"prm2", "angle"}, {"val", 200}}))}));
+  vm::FlameParams flame;
+  flame.r = 0.8;
+  flame.g = 0.7;
+  flame.b = 0.1;
+  flame.x = 0;
+  flame.y = -5;
+  auto em = vm::add_emitter(card, flame);
+  if (em) em->def.sourceVarianceX = 25;  // a narrow card-sized flame for the picture
   s.card = vm::newBtn(card);
   s.card->w = 60;
   s.card->h = 40;

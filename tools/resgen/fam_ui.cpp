@@ -229,7 +229,7 @@ void flameDefinition() {
   // lifespan, size, spread, angle, speed, gravity and colours itself; the
   // rest (count, shrinking, fading, blending, the particle) comes from here.
   const char* json = R"({
-  "maxParticles": 60,
+  "maxParticles": 40,
   "duration": -1,
   "lifespan": 0.55,
   "lifespanVariance": 0.05,
@@ -245,7 +245,7 @@ void flameDefinition() {
   "gravityY": -150,
   "sourceVarianceX": 100,
   "sourceVarianceY": 10,
-  "startColor": [1, 0.6, 0.1, 0.9],
+  "startColor": [1, 0.6, 0.1, 0.5],
   "startColorVariance": [0, 0, 0, 0],
   "finishColor": [0.8, 0.2, 0.05, 0],
   "finishColorVariance": [0.1, 0.1, 0.1, 0],
