@@ -19,6 +19,11 @@ namespace vm::art {
 
 double artTimer() { return vm::getTimer(); }
 
+std::unique_ptr<OstrelArt>& game_art() {
+  static std::unique_ptr<OstrelArt> art;
+  return art;
+}
+
 const SequenceData* SetObj::sequence(const std::string& name) const {
   for (const auto& s : sequences)
     if (s.name == name) return &s;

@@ -216,6 +216,10 @@ class OstrelArt : public TavikDeltas {
   std::unordered_map<std::string, Probe> cacheProbe_;
 };
 
+// The game's one art library: the start-up makes it (game_art() =
+// std::make_unique<OstrelArt>()) and sets its onLoad; empty before that.
+std::unique_ptr<OstrelArt>& game_art();
+
 // Milliseconds since the program started (monotonic).
 double artTimer();  // the helper library's getTimer
 
