@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "content/catalogue.h"
 #include "core/records.h"
 #include "framework/buildflags.h"
 #include "framework/localGameService.h"
@@ -56,6 +57,11 @@ void startUp(const StartOptions& options) {
   tavik();
   xml();
   setupLanguages(preferredLanguage());
+
+  // The content catalogue: every module file in its fixed order, checked,
+  // indexed, with the potion index filled and the condition plays made
+  // ready (content packs come later and redo the last two).
+  loadGameCatalogue();
 
   setRecordDefaults();
   // The records reach the window and the achievements through these.
