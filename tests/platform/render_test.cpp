@@ -351,3 +351,45 @@ TEST(Render, MasksNestInsideMasksAndCaptures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Render, BrightnessOnTextIsAnAdditivePass) {
+  vmtest::Kit kit;
+  auto plain = newText(kit.stage(), "██████", 300, 300, "main", 60);
+  plain->setFillColor(0.4f, 0.4f, 0.4f);
+  auto lit = newText(kit.stage(), "██████", 300, 500, "main", 60);
+  lit->setFillColor(0.4f, 0.4f, 0.4f);
+  lit->setFillEffect("brightness");
+  lit->setEffectParam("intensity", 0.3);
+  kit.frame();
+  // The brightest pixel along the middle of each text.
+  auto brightest = [&](int y) {
+    int best = 0;
+    for (int x = 200; x < 400; ++x) best = std::max(best, static_cast<int>(kit.pixel(x, y).r));
+    return best;
+  };
+  EXPECT_NEAR(brightest(300), 102, 3);
+  EXPECT_NEAR(brightest(500), 179, 3);
+  EXPECT_EQ(plain->renders() + lit->renders(), 1);  // one shared rendering of the same text
+}
+
+TEST(Window, HeadlessResizeSendsTheEventAndModeIsHeadless) {
+  vmtest::Kit kit;
+  int resizes = 0;
+  events::add("resize", [&](Event&) {
+    ++resizes;
+    return false;
+  });
+  EXPECT_EQ(windowMode(), "headless");
+  setFullscreen(true);  // nothing to do without a window
+  EXPECT_FALSE(isFullscreen());
+  setWindowSize(800, 600);
+  EXPECT_EQ(resizes, 1);
+  EXPECT_EQ(contentWidth(), 800);
+  EXPECT_EQ(contentHeight(), 600);
+  setWindowSize(1280, 720);
+  EXPECT_EQ(contentWidth(), 1280);
+}
+
+}  // namespace
