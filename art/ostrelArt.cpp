@@ -20,8 +20,10 @@ namespace vm::art {
 double artTimer() { return vm::getTimer(); }
 
 std::unique_ptr<OstrelArt>& game_art() {
-  static std::unique_ptr<OstrelArt> art;
-  return art;
+  // Kept to the very end: the art object's destructor talks to the frame
+  // events, which may be gone when statics are torn down.
+  static auto* art = new std::unique_ptr<OstrelArt>();
+  return *art;
 }
 
 const SequenceData* SetObj::sequence(const std::string& name) const {
