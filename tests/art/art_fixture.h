@@ -13,6 +13,7 @@
 
 #include "art/sheetData.h"
 #include "platform/files.h"
+#include "platform/texture.h"
 #include "support/testdirs.h"
 
 namespace arttest {
@@ -23,10 +24,12 @@ class ResourceRoot {
     old_ = vm::platform::dirPath(vm::platform::Resource);
     vm::platform::setDirPath(vm::platform::Resource, dir_);
     vm::art::clearSheetDataCache();
+    vm::platform::clearTextureCache();  // textures are cached by name, not by folder
   }
   ~ResourceRoot() {
     vm::platform::setDirPath(vm::platform::Resource, old_);
     vm::art::clearSheetDataCache();
+    vm::platform::clearTextureCache();
   }
   const std::string& dir() const { return dir_; }
 
