@@ -99,6 +99,14 @@ SheetRef newImageSheet(const std::string& texturePath, const SheetDataRef& data,
   return s;
 }
 
+SheetRef newImageSheet(const TextureRef& texture, const SheetDataRef& data) {
+  if (!texture || !data) return nullptr;
+  auto s = std::make_shared<ImageSheet>();
+  s->texture = texture;
+  s->data = data;
+  return s;
+}
+
 SheetRef loadSheet(const std::string& path, Dir dir) {
   auto d = loadSheetData(path, dir);
   if (!d) return nullptr;

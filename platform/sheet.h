@@ -76,6 +76,7 @@ using SheetRef = std::shared_ptr<ImageSheet>;
 // The texture cut by the descriptor's data (a recoloured texture can share
 // another's descriptor). Nothing when the texture is missing.
 SheetRef newImageSheet(const std::string& texturePath, const SheetDataRef& data, Dir dir = Resource);
+SheetRef newImageSheet(const TextureRef& texture, const SheetDataRef& data);
 // Descriptor "<path>.json" and texture "<path>.png" (or the descriptor's
 // "texture"), both in dir.
 SheetRef loadSheet(const std::string& path, Dir dir = Resource);

@@ -82,6 +82,15 @@ TEST(Sheet, MalformedOrMissingDescriptorGivesNothing) {
   EXPECT_FALSE(parseSheetData(R"({"frames": [{"name": "a", "x": 0, "y": 0, "width": 0, "height": 5}]})"));
   EXPECT_FALSE(parseSheetData(R"({"frames": 3})"));
   EXPECT_FALSE(loadSheet("sheets/none", Documents));
+  // A texture loaded elsewhere cut by a descriptor read elsewhere.
+  makeSheet("shared", false);
+  auto sheet = loadSheet("sheets/shared", Documents);
+  ASSERT_TRUE(sheet);
+  auto again = newImageSheet(sheet->texture, sheet->data);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(newSheetImage(kit.stage(), again, 4));
+  EXPECT_FALSE(newSheetImage(kit.stage(), again, 5));
+  EXPECT_FALSE(newImageSheet(TextureRef{}, sheet->data));
   // Round trip through the writer.
   SheetData d;
   d.contentWidth = 8;
