@@ -205,6 +205,29 @@ TavikSounds& resetSounds(std::unique_ptr<SoundBackend> backend) {
 double getMasterVolume() { return tavikSoundsIns().backend().volume(); }
 void setMasterVolume(double v) { tavikSoundsIns().backend().setVolume(v); }
 
+const std::vector<std::string>& startupMusicIds() {
+  static const std::vector<std::string> ids = {"music_menu1", "music_menu2", "music_game1", "music_game2",
+                                               "music_game3", "music_game4", "music_game5", "amb_rest",
+                                               "amb_shop"};
+  return ids;
+}
+
+const std::vector<std::string>& startupEffectIds() {
+  static const std::vector<std::string> ids = {
+      "rest_brew",      "rest_sleep",    "rest_smith",      "potion_self",    "potion_enemy",     "potion_enemies",
+      "shop_buy_card",  "shop_buy_potion", "shop_buy_relic", "shop_remove_card", "click_approve"};
+  return ids;
+}
+
+void registerStartupMusic() {
+  for (const auto& id : startupMusicIds()) tavikSoundsIns().add_sound(id, true);
+}
+
+void registerStartupEffects() {
+  for (const auto& id : startupEffectIds()) tavikSoundsIns().add_sound(id, false);
+  tavikSoundsIns().add_pack("pack_click", "click_approve");
+}
+
 void music_play(const std::string& id) { tavikSoundsIns().music_play(id); }
 void music_stop() { tavikSoundsIns().music_stop(); }
 void music_continue() { tavikSoundsIns().music_continue(); }

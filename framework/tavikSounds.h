@@ -108,6 +108,13 @@ TavikSounds& tavikSoundsIns();
 // Replaces the player (start-up with the real mixer; tests with their own).
 TavikSounds& resetSounds(std::unique_ptr<SoundBackend> backend);
 
+// The start-up's sounds: the music tracks and the two ambience loops
+// (streamed), then the effects (preloaded) and the click pack.
+void registerStartupMusic();
+void registerStartupEffects();
+const std::vector<std::string>& startupMusicIds();
+const std::vector<std::string>& startupEffectIds();
+
 // The global forwarders.
 void music_play(const std::string& id);
 void music_stop();

@@ -81,6 +81,11 @@ TEST_F(Overlays, HintStripIsRebuiltForANewBorderOrScale) {
   EXPECT_TRUE(firstText->isRemoved());
   EXPECT_DOUBLE_EQ(h.dark_mc->height(), 40 + 30);
   auto second = h.tfHint;
+  vm::language().setLanguage("en");  // a language change drops it too
+  EXPECT_FALSE(h.tfHint);
+  EXPECT_TRUE(second->isRemoved());
+  vm::addHint(std::string("Three"));
+  second = h.tfHint;
   vm::scaleGraphics = 3;
   vm::addHint(std::string("Four"));
   EXPECT_NE(h.tfHint, second);

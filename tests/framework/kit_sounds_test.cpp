@@ -178,6 +178,17 @@ TEST_F(Sounds, SwitchesAreStoredAndRestored) {
   EXPECT_FALSE(fourth.getVoiceBol());
 }
 
+TEST_F(Sounds, TheStartUpRegistersEveryGameSound) {
+  vm::registerStartupMusic();
+  vm::registerStartupEffects();
+  for (auto& id : vm::startupMusicIds()) EXPECT_TRUE(player().sound_check(id)) << id;
+  for (auto& id : vm::startupEffectIds()) EXPECT_TRUE(player().sound_check(id)) << id;
+  for (auto& path : log->loaded)
+    EXPECT_TRUE(vm::loadFile(path, vm::Dir::Resource)) << path << " is among our resources";
+  vm::sound_play("pack_click");
+  EXPECT_EQ(paths().back(), "sounds/click_approve.ogg");
+}
+
 TEST(SoundsMixer, LoadsOurSoundsOnTheDummyDriver) {
   auto backend = vm::makeMixerBackend();
   ASSERT_NE(backend, nullptr);

@@ -12,9 +12,12 @@
 #include "framework/tavikHints.h"
 #include "framework/tavikLang.h"
 #include "framework/tavikLangPicker.h"
+#include "framework/tavikProfiling.h"
 #include "framework/tavikScale.h"
 #include "framework/tavikWidgets.h"
 #include "platform/effects.h"
+#include "platform/events.h"
+#include "platform/tween.h"
 #include "support/testkit.h"
 
 namespace {
@@ -404,6 +407,81 @@ TEST_F(Widgets, TextFieldRulesAndSubmission) {
   EXPECT_TRUE(g->isRemoved());
   window->removeSelf();       // the window takes its fields with it
   EXPECT_TRUE(f->isRemoved());
+}
+
+TEST_F(Widgets, TransitionsBlinkPulseAndTurn) {
+  auto img = vm::platform::newImage(kit.stage(), "image/button/ok.png");
+  img->setFillEffect("grayscale");
+  vm::transitionBlink(img);  // replaces any other effect, then removes its own
+  ASSERT_TRUE(img->fillEffect());
+  EXPECT_EQ(img->fillEffect()->kind, "brightness");
+  kit.advance(60);
+  EXPECT_GT(img->fillEffect()->get("intensity"), 0);
+  kit.advance(80);
+  EXPECT_FALSE(img->fillEffect());
+
+  vm::registerTavikMulti();
+  vm::transitionBlinkEx(img);  // the composite stays, its brightness back at 0
+  kit.advance(150);
+  ASSERT_TRUE(img->fillEffect());
+  EXPECT_EQ(img->fillEffect()->kind, "tavikMulti");
+  EXPECT_DOUBLE_EQ(img->fillEffect()->get("brightness.intensity", -1), 0);
+
+  auto dot = vm::platform::newRect(kit.stage(), 100, 100, 20, 20);
+  dot->setScale(2);
+  vm::transitionBeat(dot, 200, true);
+  EXPECT_DOUBLE_EQ(*vm::marksOf(*dot).scaleB, 2);
+  kit.advance(190);
+  EXPECT_DOUBLE_EQ(dot->xScale, 2);
+  kit.advance(510);
+  EXPECT_NEAR(dot->xScale, 2.1, 1e-9);
+  kit.advance(460);
+  EXPECT_NEAR(dot->xScale, 2, 1e-9);
+  kit.advance(700);  // the repeat pulses again
+  EXPECT_GT(dot->xScale, 2.0001);
+  dot->removeSelf();
+  kit.advance(2500);  // and stops once the object is gone
+  EXPECT_EQ(vm::platform::tween::count(), 0u);
+
+  auto star = vm::platform::newRect(kit.stage(), 300, 100, 20, 20);
+  vm::anirotation(star, 50);
+  kit.advance(2010);
+  EXPECT_NEAR(star->rotation, 100, 2);
+  EXPECT_DOUBLE_EQ(*vm::marksOf(*star).rot_speed, 50);
+}
+
+TEST_F(Widgets, WheelScrollsAGroupUntilItLeaves) {
+  auto list = vm::platform::newGroup(kit.stage());
+  vm::platform::newRect(list, 100, 100, 50, 50);
+  vm::setScrollable(list);
+  std::size_t listeners = vm::platform::events::count();
+  kit.wheel(100, 100, 0);
+  EXPECT_DOUBLE_EQ(list->y, 0);
+  kit.wheel(100, 100, 4);
+  EXPECT_NE(list->y, 0);
+  EXPECT_NEAR(std::abs(list->y), 4, 1e-5);  // amount x scale / 2
+  list->removeSelf();
+  kit.wheel(100, 100, 4);
+  EXPECT_EQ(vm::platform::events::count(), listeners - 1);
+}
+
+TEST_F(Widgets, DebugPanelRefreshesOncePerSecond) {
+  auto panel = vm::newProfilingPanel();
+  EXPECT_DOUBLE_EQ(panel->x, vm::contentW - 140);
+  EXPECT_DOUBLE_EQ(panel->y, 75);
+  EXPECT_EQ(panel->lines[0]->text(), "");
+  EXPECT_EQ(panel->lines[4]->text(), "---");
+  kit.advance(1000);
+  EXPECT_EQ(panel->lines[4]->text(), "---");
+  kit.advance(40);
+  EXPECT_EQ(panel->lines[0]->text().rfind("fps: ", 0), 0u);
+  int fps = std::stoi(panel->lines[0]->text().substr(5));
+  EXPECT_GE(fps, 59);
+  EXPECT_LE(fps, 63);
+  EXPECT_EQ(panel->lines[1]->text().rfind("core: ", 0), 0u);
+  EXPECT_EQ(panel->lines[3]->text().rfind("G: ", 0), 0u);
+  EXPECT_NE(panel->lines[4]->text().find("/"), std::string::npos);
+  EXPECT_GT(vm::residentMegabytes(), 0);
 }
 
 }  // namespace
