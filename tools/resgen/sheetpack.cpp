@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "platform/effects.h"
 
@@ -37,6 +38,67 @@ Canvas crop(const Canvas& c, const Trim& t) {
 }
 
 std::uint8_t clamp8(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+// A palette PNG (colour type 3 with per-entry opacity) when the picture has
+// at most 256 colours: a third of the bytes and quicker to load. Written by
+// hand because the image library does not keep palette opacity.
+bool savePaletted(const Canvas& c, const std::string& path) {
+  std::map<std::uint32_t, int> index;
+  std::vector<std::uint32_t> colours;
+  auto key = [&](int x, int y) {
+    Rgba p = c.get(x, y);
+    if (!p.a) return std::uint32_t(0);
+    return (std::uint32_t(p.r) << 24) | (std::uint32_t(p.g) << 16) | (std::uint32_t(p.b) << 8) | p.a;
+  };
+  index[0] = 0;
+  colours.push_back(0);
+  for (int y = 0; y < c.h(); ++y)
+    for (int x = 0; x < c.w(); ++x) {
+      std::uint32_t k = key(x, y);
+      if (index.count(k)) continue;
+      if (colours.size() == 256) return false;
+      index[k] = static_cast<int>(colours.size());
+      colours.push_back(k);
+    }
+  std::string raw;
+  raw.reserve(std::size_t(c.w() + 1) * c.h());
+  for (int y = 0; y < c.h(); ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < c.w(); ++x) raw.push_back(static_cast<char>(index[key(x, y)]));
+  }
+  uLongf zlen = compressBound(raw.size());
+  std::string z(zlen, '\0');
+  compress2(reinterpret_cast<Bytef*>(z.data()), &zlen, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9);
+  z.resize(zlen);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  auto be32 = [](std::string& o, std::uint32_t v) {
+    for (int sh = 24; sh >= 0; sh -= 8) o.push_back(static_cast<char>((v >> sh) & 255));
+  };
+  auto chunk = [&](const char* type, const std::string& data) {
+    be32(png, static_cast<std::uint32_t>(data.size()));
+    std::string body = std::string(type, 4) + data;
+    png += body;
+    be32(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+  };
+  std::string ihdr;
+  be32(ihdr, static_cast<std::uint32_t>(c.w()));
+  be32(ihdr, static_cast<std::uint32_t>(c.h()));
+  ihdr += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, palette, deflate, no filter set, no interlace
+  std::string plte, trns;
+  for (std::uint32_t k : colours) {
+    plte.push_back(static_cast<char>(k >> 24));
+    plte.push_back(static_cast<char>(k >> 16));
+    plte.push_back(static_cast<char>(k >> 8));
+    trns.push_back(static_cast<char>(k & 255));
+  }
+  chunk("IHDR", ihdr);
+  chunk("PLTE", plte);
+  chunk("tRNS", trns);
+  chunk("IDAT", z);
+  chunk("IEND", "");
+  saveText(png, path);
+  return true;
+}
 
 }  // namespace
 
@@ -123,7 +185,7 @@ Canvas writeSheet(std::vector<SheetFrame> frames, const std::string& path, int p
     f["sourceHeight"] = r.boxH * cs;
     list.push_back(std::move(f));
   }
-  savePng(tex, path + ".png");
+  if (!savePaletted(tex, path + ".png")) savePng(tex, path + ".png");
   saveText(doc.dump() + "\n", path + ".json");
   return tex;
 }
