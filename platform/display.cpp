@@ -175,23 +175,11 @@ bool DisplayObject::onStage() const {
 }
 
 void DisplayObject::toFront() {
-  if (!parent_) return;
-  auto& ch = parent_->children_;
-  auto it = std::find_if(ch.begin(), ch.end(), [this](const ObjRef& c) { return c.get() == this; });
-  if (it == ch.end()) return;
-  ObjRef self = *it;
-  ch.erase(it);
-  ch.push_back(self);
+  if (parent_) parent_->restack(this, true);
 }
 
 void DisplayObject::toBack() {
-  if (!parent_) return;
-  auto& ch = parent_->children_;
-  auto it = std::find_if(ch.begin(), ch.end(), [this](const ObjRef& c) { return c.get() == this; });
-  if (it == ch.end()) return;
-  ObjRef self = *it;
-  ch.erase(it);
-  ch.insert(ch.begin(), self);
+  if (parent_) parent_->restack(this, false);
 }
 
 void DisplayObject::setFillColor(float r, float g, float b, float a) {
@@ -288,6 +276,17 @@ void Group::removeAllChildren() {
     ObjRef c = children_.back();
     c->removeSelf();
   }
+}
+
+void Group::restack(DisplayObject* child, bool front) {
+  auto it = std::find_if(children_.begin(), children_.end(), [child](const ObjRef& c) { return c.get() == child; });
+  if (it == children_.end()) return;
+  ObjRef keep = *it;
+  children_.erase(it);
+  if (front)
+    children_.push_back(keep);
+  else
+    children_.insert(children_.begin(), keep);
 }
 
 int Group::indexOf(const DisplayObject* child) const {

@@ -221,6 +221,7 @@ class Group : public DisplayObject {
  private:
   friend class DisplayObject;
   void detach(DisplayObject* child);
+  void restack(DisplayObject* child, bool front);
   void drawMasked(SDL_Renderer* r, const Affine& m, float alpha);
   std::vector<ObjRef> children_;
   bool maskRect_ = false;

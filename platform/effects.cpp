@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/draw_internal.h"
+#include "platform/lru_internal.h"
 #include "platform/texture.h"
 
 namespace vm::platform {
@@ -21,32 +22,10 @@ std::map<std::string, std::vector<EffectNode>>& composites() {
   return *m;
 }
 
-// A small cache of baked pictures, the oldest dropped first.
-struct BakeCache {
-  std::list<std::pair<std::string, TextureRef>> order;
-  std::unordered_map<std::string, std::list<std::pair<std::string, TextureRef>>::iterator> index;
-  std::size_t limit = 256;
-  TextureRef get(const std::string& k) {
-    auto it = index.find(k);
-    if (it == index.end()) return nullptr;
-    order.splice(order.begin(), order, it->second);
-    return it->second->second;
-  }
-  void put(const std::string& k, TextureRef t) {
-    order.emplace_front(k, std::move(t));
-    index[k] = order.begin();
-    while (order.size() > limit) {
-      index.erase(order.back().first);
-      order.pop_back();
-    }
-  }
-  void clear() {
-    index.clear();
-    order.clear();
-  }
-};
+// Baked pictures, the one used longest ago dropped first.
+using BakeCache = detail::LruCache<TextureRef>;
 BakeCache& bakes() {
-  static auto* c = new BakeCache;
+  static auto* c = new BakeCache(256);
   return *c;
 }
 
@@ -191,7 +170,7 @@ TextureRef bakedTexture(const TextureRef& tex, const FillEffect& fx) {
   return bakeSteps(tex, s, false);
 }
 
-std::size_t effectCacheSize() { return bakes().order.size(); }
+std::size_t effectCacheSize() { return bakes().size(); }
 void clearEffectCache() { bakes().clear(); }
 
 namespace detail {

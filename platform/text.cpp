@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/draw_internal.h"
+#include "platform/lru_internal.h"
 #include "platform/files.h"
 #include "platform/texture.h"
 
@@ -82,27 +83,9 @@ TTF_Font* openFont(const std::string& name, const std::string& text, double size
 // Rendered texts shared by all text objects: the same text in the same font,
 // size, wrap and alignment is made once while it is in use (and a while
 // after, up to the limit).
-struct TextCache {
-  std::list<std::pair<std::string, TextureRef>> order;
-  std::unordered_map<std::string, std::list<std::pair<std::string, TextureRef>>::iterator> index;
-  std::size_t limit = 512;
-  TextureRef get(const std::string& k) {
-    auto it = index.find(k);
-    if (it == index.end()) return nullptr;
-    order.splice(order.begin(), order, it->second);
-    return it->second->second;
-  }
-  void put(const std::string& k, TextureRef t) {
-    order.emplace_front(k, std::move(t));
-    index[k] = order.begin();
-    while (order.size() > limit) {
-      index.erase(order.back().first);
-      order.pop_back();
-    }
-  }
-};
+using TextCache = detail::LruCache<TextureRef>;
 TextCache& textCache() {
-  static auto* c = new TextCache;
+  static auto* c = new TextCache(512);
   return *c;
 }
 
@@ -156,8 +139,7 @@ void closeFonts() {
   for (auto& [k, f] : openFonts())
     if (f) TTF_CloseFont(f);
   openFonts().clear();
-  textCache().index.clear();
-  textCache().order.clear();
+  textCache().clear();
 }
 
 Text::~Text() = default;
