@@ -490,23 +490,28 @@ void frame() {
     s.animators = std::move(keep);
   }
   render();
-  if (!s.headless) {
-    SDL_RenderPresent(s.renderer);
-    if (!s.cfg.vsync) SDL_Delay(1);
-  }
+  if (!s.headless) SDL_RenderPresent(s.renderer);
 }
 
 void run(int maxFrames) {
   auto& s = S();
+  // The display's rate; where the renderer cannot wait for it (no vsync),
+  // the loop waits itself so that a frame never comes sooner.
+  double budget = 1000.0 / 60;
+  if (s.window) {
+    SDL_DisplayMode dm;
+    if (SDL_GetWindowDisplayMode(s.window, &dm) == 0 && dm.refresh_rate > 0) budget = 1000.0 / dm.refresh_rate;
+  }
   int n = 0;
   while (!s.quit && s.inited) {
     Uint64 t0 = SDL_GetPerformanceCounter();
     frame();
     ++n;
     if (maxFrames > 0 && n >= maxFrames) break;
-    if (!s.headless && !s.cfg.vsync) {
-      double ms = (SDL_GetPerformanceCounter() - t0) * 1000.0 / SDL_GetPerformanceFrequency();
-      if (ms < 16.0) SDL_Delay(static_cast<Uint32>(16.0 - ms));
+    if (!s.headless) {
+      double ms = static_cast<double>(SDL_GetPerformanceCounter() - t0) * 1000.0 /
+                  static_cast<double>(SDL_GetPerformanceFrequency());
+      if (ms < budget - 1) SDL_Delay(static_cast<Uint32>(budget - 1 - ms));
     }
   }
 }
