@@ -365,6 +365,28 @@ static std::string xmlAttr(const std::string& s) {
   return o;
 }
 
+// The unit and relic art table "data/units.xml": the units of
+// tools/art/units.tsv and the relic arts of tools/art/relics.tsv.
+void makeUnitsXml() {
+  vm::art::OstrelArt art;
+  auto rows = unitRows();
+  std::string xml = "<data>\n<units>\n";
+  for (const auto& row : rows) {
+    const vm::art::SetObj* set = art.set(row.set);
+    xml += "<unit id='" + xmlAttr(row.set) + "' sprite_id='" + xmlAttr(set->sprite_id) + "' atlas_id='" +
+           xmlAttr(set->atlas_id) + "' name='" + xmlAttr(row.name) + "' />\n";
+  }
+  xml += "</units>\n<arts>\n";
+  for (const auto& c : readTsv("tools/art/relics.tsv"))
+    if (c.size() >= 2) xml += "<art type='" + xmlAttr(c[0]) + "' tag='" + xmlAttr(c[1]) + "' />\n";
+  xml += "</arts>\n</data>\n";
+  saveText(xml, "data/units.xml");
+}
+
+// Written again after the families that make tools/art/relics.tsv, so that a
+// full run of the generator ends with an up-to-date table.
+RESGEN_FAMILY("units_xml", makeUnitsXml);
+
 void makeUnits(std::vector<std::string>& manifest, const std::string& only) {
   vm::art::OstrelArt art;
   auto rows = unitRows();
@@ -442,18 +464,7 @@ void makeUnits(std::vector<std::string>& manifest, const std::string& only) {
     manifest.push_back(p);
   }
 
-  // The unit and relic art table.
-  std::string xml = "<data>\n<units>\n";
-  for (const auto& row : rows) {
-    const vm::art::SetObj* set = art.set(row.set);
-    xml += "<unit id='" + xmlAttr(row.set) + "' sprite_id='" + xmlAttr(set->sprite_id) + "' atlas_id='" +
-           xmlAttr(set->atlas_id) + "' name='" + xmlAttr(row.name) + "' />\n";
-  }
-  xml += "</units>\n<arts>\n";
-  for (const auto& c : readTsv("tools/art/relics.tsv"))
-    if (c.size() >= 2) xml += "<art type='" + xmlAttr(c[0]) + "' tag='" + xmlAttr(c[1]) + "' />\n";
-  xml += "</arts>\n</data>\n";
-  saveText(xml, "data/units.xml");
+  makeUnitsXml();
   manifest.push_back("data/units.xml");
 }
 

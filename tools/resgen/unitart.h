@@ -18,6 +18,7 @@ struct UnitRow {
 
 std::vector<std::vector<std::string>> readTsv(const std::string& rel);
 std::vector<UnitRow> unitRows();
+void makeUnitsXml();
 void makeUnits(std::vector<std::string>& manifest, const std::string& only);
 void makeEffects(std::vector<std::string>& manifest);
 
