@@ -51,19 +51,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   using namespace vm::platform;
-  // Until the start-up builds the first scene: the title on a dark plate.
+  // Until the start-up shows something of its own: the title on a dark
+  // plate, taken away as soon as anything else is on the stage.
   double cx = contentWidth() / 2.0, cy = contentHeight() / 2.0;
-  auto plate = newRoundedRect(stage(), cx, cy, 520, 160, 18);
+  auto title = newGroup(stage());
+  auto plate = newRoundedRect(title, cx, cy, 520, 160, 18);
   plate->setFillColor(0.12f, 0.10f, 0.16f);
   plate->strokeWidth = 4;
   plate->setStrokeColor(0.75f, 0.6f, 0.25f);
-  auto title = newText(stage(), "Vellmoor", cx, cy, "bold", 72);
-  title->setFillColor(0.95f, 0.85f, 0.55f);
+  newText(title, "Vellmoor", cx, cy, "bold", 72)->setFillColor(0.95f, 0.85f, 0.55f);
 
   vm::startUp(vm::parseStartOptions(argc, argv));
   HookId steps = 0;
-  steps = addFrameHook([&steps] {
-    if (!vm::startupSteps().runOne()) removeFrameHook(steps);
+  steps = addFrameHook([&steps, title] {
+    bool more = vm::startupSteps().runOne();
+    if (!title->isRemoved() && (stage()->numChildren() > 1 || !more)) title->removeSelf();
+    if (!more) removeFrameHook(steps);
   });
 
   run(frames);
