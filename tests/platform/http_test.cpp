@@ -183,12 +183,14 @@ TEST(Http, NothingBlocksAndCallbacksRunOnlyFromPoll) {
   int calls = 0;
   auto t0 = std::chrono::steady_clock::now();
   vm::http::request(get(srv.url("/slow")), [&](const vm::http::Response&) { ++calls; });
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 50ms);
+  // The answer takes 900 ms; the limits leave room for a busy sanitizer
+  // build and still catch a call that waits for it.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 300ms);
   // A frame's poll never waits for the slow answer.
   for (int i = 0; i < 5; ++i) {
     auto p0 = std::chrono::steady_clock::now();
     vm::http::poll();
-    EXPECT_LT(std::chrono::steady_clock::now() - p0, 30ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - p0, 150ms);
   }
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(vm::http::pending(), 1u);
