@@ -812,6 +812,10 @@ void resetForTest() {
   s.mouseX = s.mouseY = 0;
   s.frames = 0;
   s.quit = false;
+  if (s.headless && s.frameSurface) {
+    s.w = s.frameSurface->w;
+    s.h = s.frameSurface->h;
+  }
   setDefaultFilter(Filter::Linear);
   clock::reset();
 }

@@ -18,7 +18,9 @@
 // Also: drag(x0, y0, x1, y1, steps), press/move/release, hover(x, y),
 // wheel(x, y, dy) (content units, 40 a notch), rightClick(x, y), key("escape"), type("text"),
 // screenshot(path), now() (getTimer). Every Kit starts from an empty stage
-// with no listeners, timers or tweens, so tests do not see each other.
+// with no listeners, timers or tweens, the clock at 0 and the frame at its
+// full size, so tests do not see each other. The size given to the first
+// Kit of a test program is the frame's size for the whole program.
 #pragma once
 
 #include <gtest/gtest.h>
