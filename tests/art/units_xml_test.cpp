@@ -1,0 +1,37 @@
+// The shipped unit and relic art table reads with the game's XML reader:
+// one unit element per set of the table, and the relic art entries.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "art/ostrelArt.h"
+#include "framework/tavikXML.h"
+
+TEST(UnitsXml, ListsEverySetAndTheRelicArts) {
+  vm::XmlReader xml;
+  vm::TableRef root = xml.loadFile("data/units.xml");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->str("name"), "data");
+  vm::TableRef units = vm::get_xml_by_cname(root, "units");
+  vm::TableRef arts = vm::get_xml_by_cname(root, "arts");
+  ASSERT_TRUE(units);
+  ASSERT_TRUE(arts);
+  vm::art::OstrelArt art;
+  std::set<std::string> listed;
+  for (const vm::Value& child : units->tbl("child")->items()) {
+    vm::TableRef props = child.asTable()->tbl("properties");
+    std::string id = props->str("id");
+    const vm::art::SetObj* s = art.set(id);
+    ASSERT_TRUE(s) << id;
+    EXPECT_EQ(props->str("atlas_id"), s->atlas_id) << id;
+    EXPECT_FALSE(props->str("name").empty()) << id;
+    listed.insert(id);
+  }
+  EXPECT_EQ(listed.size(), art.list.size());
+  for (const vm::Value& child : arts->tbl("child")->items()) {
+    vm::TableRef props = child.asTable()->tbl("properties");
+    EXPECT_FALSE(props->str("type").empty());
+    EXPECT_FALSE(props->str("tag").empty());
+  }
+}
