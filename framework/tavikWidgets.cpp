@@ -43,14 +43,14 @@ void arrangeGroup(const GroupRef& group, double step) {
 }
 
 ImageRef newPixelart(const GroupRef& parent, const std::string& path, double x, double y) {
-  platform::setDefaultFilter(platform::Filter::Nearest);
+  pixelArtOn();
   ImageRef img = platform::newImage(parent, path);
   if (img) {
     img->x = x;
     img->y = y;
     img->setScale(scaleGraphics / 2);
   }
-  platform::setDefaultFilter(platform::Filter::Linear);
+  pixelArtOff();
   return img;
 }
 

@@ -4,12 +4,15 @@
 
 #include <stdexcept>
 
+#include "framework/buildflags.h"
 #include "framework/director.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
 #include "framework/tavikHints.h"
 #include "framework/tavikLoading.h"
 #include "framework/tavikMsgs.h"
+#include "framework/tavikScale.h"
+#include "platform/events.h"
 #include "support/testkit.h"
 
 namespace {
@@ -110,6 +113,37 @@ TEST_F(Director, AMissingOrFailingScreenDoesNotCrash) {
   d.changeScene("tests/named");  // and the game can go on
   EXPECT_NE(d.getCurrHandler(), nullptr);
   vm::setLogSink(prev);
+}
+
+TEST_F(Director, SafeBordersAndListenerHousekeeping) {
+  auto saved = vm::build();
+  vm::build().options_save_border_h = 20;
+  vm::build().options_save_border_w = 30;
+  vm::scaleGraphics = 2;
+  auto& d = vm::director();
+  d.showSaveBorder();
+  ASSERT_TRUE(d.border);
+  ASSERT_EQ(d.border->numChildren(), 4);
+  auto top = d.border->child(0), left = d.border->child(2);
+  EXPECT_DOUBLE_EQ(top->height(), 40);
+  EXPECT_DOUBLE_EQ(top->y, 20);
+  EXPECT_DOUBLE_EQ(left->width(), 60);
+  EXPECT_DOUBLE_EQ(left->height(), 720 - 80);
+  EXPECT_DOUBLE_EQ(left->x, 30);
+  EXPECT_DOUBLE_EQ(top->alpha, 0.3);
+  d.changeScene("tests/named");
+  EXPECT_EQ(index(d.border), kit.stage()->numChildren() - 1);
+  vm::build() = saved;
+
+  static int marker;
+  auto fn = [](vm::platform::Event&) { return false; };
+  vm::platform::events::add("resize", fn, &marker);
+  vm::platform::events::add("resize", fn, &marker);
+  vm::platform::events::add("resize", fn);
+  vm::Director::cleanListeners();  // one registration of the same function
+  EXPECT_EQ(vm::platform::events::list("resize").size(), 2u);
+  vm::Director::purgeListeners("resize");
+  EXPECT_TRUE(vm::platform::events::list("resize").empty());
 }
 
 }  // namespace
