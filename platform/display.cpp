@@ -161,7 +161,7 @@ void DisplayObject::markRemoved() {
 }
 
 void DisplayObject::removeSelf() {
-  if (removed_) return;
+  if (removed_ || this == stage().get()) return;  // the stage stays
   auto keep = shared_from_this();  // the parent may hold the last reference
   if (parent_) parent_->detach(this);
   markRemoved();

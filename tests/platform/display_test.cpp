@@ -118,6 +118,10 @@ TEST(Display, RemovedHandlesStayValidAndMarked) {
   kit.stage()->insert(r);
   EXPECT_FALSE(r->onStage());
   EXPECT_EQ(kit.stage()->numChildren(), 0);
+  // The stage itself cannot be removed.
+  kit.stage()->removeSelf();
+  EXPECT_FALSE(kit.stage()->isRemoved());
+  EXPECT_TRUE(newRect(kit.stage(), 0, 0, 1, 1)->onStage());
   kit.frame();
 }
 
