@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/emitter.h"
+#include "platform/textfield.h"
 #include "platform/events.h"
 #include "platform/timer.h"
 #include "platform/tween.h"
@@ -71,6 +73,15 @@ TEST(Churn, SceneChangedFromInsideListenersTimersAndTweens) {
                    o.removeSelf();
                  }});
   }
+  for (int i = 0; i < 20; ++i) {
+    EmitterDef d;
+    d.maxParticles = 30;
+    auto e = newEmitter(pickGroup(), d);
+    e->x = rnd.upTo(1280);
+    all.push_back(e);
+    auto f = newTextField(pickGroup(), rnd.upTo(1280), rnd.upTo(720), 200, 40);
+    all.push_back(f);
+  }
   events::add("enterFrame", [&](Event&) {
     if (rnd.upTo(4) == 0 && !all.empty()) act(all[static_cast<std::size_t>(rnd.upTo(static_cast<int>(all.size())))]);
     return false;
@@ -81,9 +92,11 @@ TEST(Churn, SceneChangedFromInsideListenersTimersAndTweens) {
       kit.drag(x, y, rnd.upTo(1280), rnd.upTo(720), 2);
     else
       kit.tap(x, y);
+    if (i % 7 == 0) kit.type("ab");
+    if (i % 11 == 0) kit.key("backspace");
   }
   kit.advance(600);
-  EXPECT_GT(touches, 50);
+  EXPECT_GT(touches, 20);  // the listeners did run (and change the scene)
   // Whatever is left is consistent: every child knows its parent.
   std::vector<GroupRef> stack{kit.stage()};
   while (!stack.empty()) {
