@@ -334,6 +334,8 @@ bool init(const Config& cfg) {
     std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     return false;
   }
+  // Text input (and the IME) only while a text field has the focus.
+  SDL_StopTextInput();
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   if (TTF_Init() != 0) std::fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
   s.w = cfg.width;
