@@ -17,8 +17,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // A soft white dot, made once.
 TextureRef softDot() {
-  static auto* t = new TextureRef;
-  if (*t && renderer()) return *t;
+  if (auto t = findTexture("particle-dot")) return t;
   const int n = 32;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
   if (!s) return nullptr;
@@ -31,9 +30,10 @@ TextureRef softDot() {
       q[0] = q[1] = q[2] = 255;
       q[3] = static_cast<Uint8>(std::lround(a * a * 255));
     }
-  *t = textureFromSurface(s, Filter::Linear, "particle-dot");
+  TextureRef t = textureFromSurface(s, Filter::Linear, "particle-dot");
   SDL_FreeSurface(s);
-  return *t;
+  keepTexture("particle-dot", t);
+  return t;
 }
 
 Color colorOf(const nlohmann::json& j, Color def) {

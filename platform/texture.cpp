@@ -105,6 +105,15 @@ SDL_Surface* textureSurface(const TextureRef& t) {
   return s;
 }
 
+TextureRef findTexture(const std::string& key) {
+  auto it = cache().find("made:" + key);
+  return it == cache().end() ? nullptr : it->second;
+}
+
+void keepTexture(const std::string& key, const TextureRef& t) {
+  if (t) cache()["made:" + key] = t;
+}
+
 void trimTextureCache() {
   auto& c = cache();
   for (auto it = c.begin(); it != c.end();) {

@@ -38,6 +38,10 @@ TextureRef textureFromSurface(SDL_Surface* s, Filter f = Filter::Linear, const s
 // A copy of the texture's pixels as an RGBA32 surface (caller frees), read
 // back from the file it was loaded from or from the renderer.
 SDL_Surface* textureSurface(const TextureRef& t);
+// Textures made by code, kept in the same cache under a name of their own
+// (released with the cache at shutdown).
+TextureRef findTexture(const std::string& key);
+void keepTexture(const std::string& key, const TextureRef& t);
 // Drops cache entries that no image uses any more.
 void trimTextureCache();
 void clearTextureCache();
