@@ -55,14 +55,16 @@ void addHint(const std::optional<std::string>& text, const std::optional<std::st
   if (!text) return;
   HintGroup& h = hintGroup();
   if (!h.group || h.group->isRemoved() || !mainGroup()) return;  // no hint bar installed
-  if (h.tfHint && (h.group->y != h.iy || contentH != h.displayH || scaleGraphics != h.scaleGraphics)) dropHintBar();
+  std::string font = mainFont();
+  if (h.tfHint && (h.group->y != h.iy || contentH != h.displayH || scaleGraphics != h.scaleGraphics || font != h.font))
+    dropHintBar();
   if (h.tfHint) {
     if (h.tfHint->text() != *text) h.tfHint->setText(*text);
     h.tfHint->isVisible = true;
     h.dark_mc->isVisible = true;
   } else {
     double y0 = h.group->y;
-    h.tfHint = platform::newText(h.group, *text, contentW / 2, 0, mainFont(), 16 * scaleGraphics);
+    h.tfHint = platform::newText(h.group, *text, contentW / 2, 0, font, 16 * scaleGraphics);
     h.tfHint->setFillColor(1, 1, 1);
     h.tfHint->y = contentH - h.tfHint->height() / 2 + build().options_txt_offset;
     double stripH = 20 * scaleGraphics - y0;
@@ -73,6 +75,7 @@ void addHint(const std::optional<std::string>& text, const std::optional<std::st
     h.iy = y0;
     h.displayH = contentH;
     h.scaleGraphics = scaleGraphics;
+    h.font = font;
   }
   h.utype = owner;
   h.group->toFront();

@@ -20,6 +20,7 @@ struct HintGroup {
   platform::TextRef tfHint;       // the text, once built
   platform::RectRef dark_mc;      // the strip, once built
   double iy = 0, displayH = 0, scaleGraphics = 0;  // what the strip was built for
+  std::string font;                                // and in which font
   std::optional<std::string> utype;  // the owner of the text shown last
 };
 

@@ -271,8 +271,13 @@ const std::vector<std::string>& gameLanguages() {
 
 void setupLanguages(std::string_view preferredId, std::string_view font) {
   Language& lang = language();
-  lang.setDefLangFiles(std::string(font), {});
-  for (const auto& id : gameLanguages()) lang.add_lang_xml(id);
+  lang.setDefLangFiles(font.empty() ? std::string("main") : std::string(font), {});
+  // Korean, Japanese and Chinese texts take the CJK font (WenQuanYi Micro
+  // Hei); the others the main font (Noto Sans, Latin and Cyrillic).
+  for (const auto& id : gameLanguages()) {
+    bool cjk = id == "ko" || id == "jp" || id == "zh_cn" || id == "zh_tw";
+    lang.add_lang_xml(id, cjk ? "cjk" : "");
+  }
   lang.loadSettings(preferredId);
 }
 

@@ -230,4 +230,19 @@ TEST_F(Overlays, CurtainHidingAndItsAction) {
   EXPECT_EQ(beneath, 1);
 }
 
+TEST_F(Overlays, CjkLanguagesTakeTheCjkFontForTheirTexts) {
+  vm::resetLanguage();
+  vm::setupLanguages("en");
+  EXPECT_EQ(vm::mainFont(), "main");
+  vm::language().setLanguage("jp");
+  EXPECT_EQ(vm::mainFont(), "cjk");
+  vm::addHint(std::string("hint"));
+  EXPECT_EQ(vm::hintGroup().tfHint->font(), "cjk");
+  vm::language().setLanguage("ru");
+  EXPECT_EQ(vm::mainFont(), "main");
+  vm::addHint(std::string("hint"));
+  EXPECT_EQ(vm::hintGroup().tfHint->font(), "main");
+  vm::language().setLanguage("en");
+}
+
 }  // namespace
