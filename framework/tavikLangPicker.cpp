@@ -1,6 +1,8 @@
 #include "framework/tavikLangPicker.h"
 
+#include "framework/buildflags.h"
 #include "framework/tavikHelper.h"
+#include "framework/tavikScale.h"
 #include "framework/tavikHints.h"
 #include "framework/tavikLang.h"
 #include "platform/events.h"
@@ -112,6 +114,16 @@ void closeList() {
 }
 
 bool listOpen() { return picker().open; }
+
+platform::GroupRef showFlagRow(const platform::GroupRef& parent, std::function<void()> hook) {
+  double s = scaleGraphics;
+  auto row = showList(0, 0, 30 * s, 0, s, std::move(hook));
+  if (parent) parent->insert(row);
+  double n = static_cast<double>(language().getList().size());
+  row->x = contentW / 2 - (n - 1) * 15 * s;
+  row->y = contentH - (24 + build().options_save_border_h) * s;
+  return row;
+}
 
 const std::vector<FlagItem>& flagItems() { return picker().items; }
 

@@ -25,6 +25,11 @@ platform::GroupRef showList(double x, double y, double stepX, double stepY, doub
 void closeList();
 bool listOpen();
 
+// The options windows' row of flags: showList(0, 0, 30 x scale, 0, scale)
+// inserted into parent and centred along the bottom edge, above the
+// console safe border.
+platform::GroupRef showFlagRow(const platform::GroupRef& parent, std::function<void()> hook = {});
+
 // The picker's items, for the options windows and tests: the language id
 // of each item and its group (null when its flag picture is missing).
 struct FlagItem {

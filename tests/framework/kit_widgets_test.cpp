@@ -295,6 +295,13 @@ TEST_F(Widgets, FlagPickerShowsNamesAndAppliesOnRelease) {
   EXPECT_FALSE(vm::listOpen());
   EXPECT_TRUE(row->isRemoved());
   vm::language().setLanguage("en");
+
+  // The options windows' row: centred along the bottom edge.
+  auto bottom = vm::showFlagRow(kit.stage());
+  EXPECT_DOUBLE_EQ(bottom->x, 640 - 10 * 30);
+  EXPECT_DOUBLE_EQ(bottom->y, 720 - 48);
+  EXPECT_DOUBLE_EQ(vm::flagItems()[10].mc->x, 600);
+  vm::closeList();
 }
 
 TEST_F(Widgets, CompositeFilterTakesOnlyItsOwnParameters) {
