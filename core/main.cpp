@@ -3,7 +3,14 @@
 #include <chrono>
 #include <cstring>
 
+#include "art/ostrelArt.h"
+#include "art/tavikShaderMulti.h"
 #include "content/catalogue.h"
+#include "framework/tavikHints.h"
+#include "framework/tavikLoading.h"
+#include "framework/tavikMsgs.h"
+#include "framework/tavikScale.h"
+#include "framework/tavikSounds.h"
 #include "core/records.h"
 #include "framework/buildflags.h"
 #include "framework/localGameService.h"
@@ -63,6 +70,20 @@ void startUp(const StartOptions& options) {
   // ready (content packs come later and redo the last two).
   loadGameCatalogue();
 
+  // The screen's frame: overlay root and hint bar, toasts, the game's colour
+  // filter, the art library (which starts loading its sheets frame by
+  // frame), the loading curtain and the screen scale.
+  if (platform::initialized()) {
+    setupHints();
+    setupToasts();
+    registerTavikMulti();
+    art::game_art() = std::make_unique<art::OstrelArt>();
+    art::game_art()->add_decor("stuff2", 1);
+    art::game_art()->add_decor("stuff3", 1);
+    setupLoading(mainGroup());
+    tavikScale().init();
+  }
+
   setRecordDefaults();
   // The records reach the window and the achievements through these.
   RecordHooks& hooks = recordHooks();
@@ -84,6 +105,7 @@ void startUp(const StartOptions& options) {
   itemAchievement()->startServices();
 
   startupSteps().reset();
+  if (platform::initialized()) show_loading();  // the steps run behind the curtain
   log("start-up: documents in " + documentsDir() + ", language " + language().current_id());
 }
 
@@ -101,10 +123,12 @@ void StartupSteps::reset() {
   steps_.push_back({"status bar and gestures", nothing});
   steps_.push_back({"unit and relic art table", nothing});
   steps_.push_back({"more games", nothing});
-  steps_.push_back({"music and ambience", nothing});
-  steps_.push_back({"sound effects", nothing});
+  steps_.push_back({"music and ambience", [] { registerStartupMusic(); }});
+  steps_.push_back({"sound effects", [] { registerStartupEffects(); }});
   steps_.push_back({"system events", nothing});
-  steps_.push_back({"hide loading", nothing});
+  steps_.push_back({"hide loading", [] {
+    if (platform::initialized()) hide_loading();
+  }});
   steps_.push_back({"main menu", [] { exeLangListeners(); }});
 }
 

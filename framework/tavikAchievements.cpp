@@ -1,4 +1,5 @@
 #include "tavikAchievements.h"
+#include "tavikScale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -309,7 +310,7 @@ void Achievements::refreshMyData(bool force) {
     }
     if (build().optionsBuild == "android") show_msg("answer@who:" + a.name + "/" + a.account);
     _google_status = 6;
-    playerName() = a.account;
+    playerName = a.account;
     TableRef p = profile ? profile() : nullptr;
     if (p) p->set("playerName", a.account);
     if (force) {
@@ -323,11 +324,6 @@ void Achievements::refreshMyData(bool force) {
 std::shared_ptr<Achievements>& itemAchievement() {
   static std::shared_ptr<Achievements> a;
   return a;
-}
-
-std::string& playerName() {
-  static std::string name;
-  return name;
 }
 
 ScoreSubmitter& submitScoresExt() {

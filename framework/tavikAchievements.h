@@ -171,8 +171,8 @@ class Achievements {
 
 // The one object of the game (`_itemAchievement`), made at start-up.
 std::shared_ptr<Achievements>& itemAchievement();
-// The global player name, set from the game service's account.
-std::string& playerName();
+// The global player name (`playerName`, kept by the scale file) is set
+// from the game service's account at sign-in.
 // The global `submitScoresExt(name, val)`: submits to the leaderboard name
 // through itemAchievement(); the game core replaces it with its own.
 using ScoreSubmitter = std::function<void(const std::string& name, double val)>;

@@ -416,6 +416,7 @@ void shutdown() {
     audio::stopAll();
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
+    audio::releaseAll();
     Mix_CloseAudio();
     Mix_Quit();
     s.audioOpen = false;

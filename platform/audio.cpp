@@ -13,7 +13,16 @@ bool audioOpen();
 
 namespace vm::platform::audio {
 
+struct Sound;
+// Every loaded sound, so that closing the mixer can free what the game's
+// registries still hold (they live until the process ends).
+std::vector<Sound*>& liveSounds() {
+  static auto* v = new std::vector<Sound*>;
+  return *v;
+}
+
 struct Sound {
+  Sound() { liveSounds().push_back(this); }
   std::string path;  // full path
   std::string name;
   bool stream = false;
@@ -21,13 +30,25 @@ struct Sound {
   Mix_Music* music = nullptr;
   SDL_RWops* musicSrc = nullptr;  // the open file the music streams from
   ~Sound() {
+    release();
+    auto& live = liveSounds();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  }
+  void release() {
     if (audioOpen()) {
       if (chunk) Mix_FreeChunk(chunk);
       if (music) Mix_FreeMusic(music);
     }
+    chunk = nullptr;
+    music = nullptr;
     if (musicSrc) SDL_RWclose(musicSrc);
+    musicSrc = nullptr;
   }
 };
+
+void releaseAll() {
+  for (Sound* s : liveSounds()) s->release();
+}
 
 namespace {
 // Channels 0 and 1 are kept for the ambience and the voice.

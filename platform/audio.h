@@ -49,6 +49,9 @@ void stop(const Channel& c);
 void stopBus(Bus bus);
 // Stops everything and lets go of the sounds the buses held.
 void stopAll();
+// Frees the mixer data of every loaded sound (the platform's shutdown calls
+// it before closing the mixer); the handles stay valid and play nothing.
+void releaseAll();
 bool isPlaying(const Channel& c);
 // Master volume 0..1 (every bus), and a volume per bus.
 void setMasterVolume(double v);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/main.h"
+#include "framework/director.h"
 #include "platform/app.h"
 #include "platform/display.h"
 #include "platform/text.h"
@@ -51,8 +52,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   using namespace vm::platform;
-  // Until the start-up shows something of its own: the title on a dark
-  // plate, taken away as soon as anything else is on the stage.
+  // Until the start-up shows a scene of its own: the title on a dark plate.
   double cx = contentWidth() / 2.0, cy = contentHeight() / 2.0;
   auto title = newGroup(stage());
   auto plate = newRoundedRect(title, cx, cy, 520, 160, 18);
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   HookId steps = 0;
   steps = addFrameHook([&steps, title] {
     bool more = vm::startupSteps().runOne();
-    if (!title->isRemoved() && (stage()->numChildren() > 1 || !more)) title->removeSelf();
+    // The title stays under the overlays until the first scene is shown.
+    if (!title->isRemoved() && vm::director().getCurrHandler()) title->removeSelf();
     if (!more) removeFrameHook(steps);
   });
 

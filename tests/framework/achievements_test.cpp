@@ -1,6 +1,7 @@
 // Achievements: unlocks, the banner queue's timing, the sign-in status
 // machine, and the local game service of our Linux build.
 #include "framework/tavikAchievements.h"
+#include "framework/tavikScale.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +179,7 @@ TEST_F(AchievementsTest, SignInStatusMachine) {
     SCOPED_TRACE(c.name);
     fake->calls.clear();
     toasts.clear();
-    vm::playerName().clear();
+    vm::playerName.reset();
     fake->deferred = true;
     fake->signInAnswer = c.signInOk ? vm::platform::ServiceAnswer::success() : vm::platform::ServiceAnswer::failure(7, "denied");
     fake->accountAnswer = c.accountOk ? vm::platform::ServiceAnswer::accountName("player", "Ada")
@@ -195,7 +196,7 @@ TEST_F(AchievementsTest, SignInStatusMachine) {
     EXPECT_EQ(fake->calls, c.calls);
     EXPECT_EQ(toasts, c.toasts);
     if (c.status == 9) {
-      EXPECT_EQ(vm::playerName(), "Ada");
+      EXPECT_EQ(vm::playerName.value_or(""), "Ada");
       EXPECT_EQ(profile->str("playerName"), "Ada");
       EXPECT_TRUE(profile->flag("google_ok"));
     }
