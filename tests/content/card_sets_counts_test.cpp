@@ -1,6 +1,6 @@
 // The shared starter, red, green, colourless and negative card sets as the
 // game loads them, held against their count tables (one fixture row per
-// table cell, tests/content/fixtures/card_sets_part1.tsv).
+// table cell, tests/content/fixtures/card_sets_base.tsv).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -118,7 +118,7 @@ struct Row {
 };
 
 std::vector<Row> readFixture() {
-  std::ifstream in(fs::path(VM_TEST_DIR) / "content" / "fixtures" / "card_sets_part1.tsv");
+  std::ifstream in(fs::path(VM_TEST_DIR) / "content" / "fixtures" / "card_sets_base.tsv");
   std::vector<Row> rows;
   std::string line;
   int n = 0;
@@ -243,7 +243,7 @@ const Loaded& loaded() {
 
 }  // namespace
 
-TEST(CardSetsPart1, EveryCellOfTheCountTablesHolds) {
+TEST(BaseCardSets, EveryCellOfTheCountTablesHolds) {
   const auto rows = readFixture();
   ASSERT_GT(rows.size(), 200u);
   for (const Row& r : rows)
@@ -251,7 +251,7 @@ TEST(CardSetsPart1, EveryCellOfTheCountTablesHolds) {
         << "fixture line " << r.line << ": " << r.set << " " << r.measure << " " << r.item;
 }
 
-TEST(CardSetsPart1, ModuleTotalsAndTags) {
+TEST(BaseCardSets, ModuleTotalsAndTags) {
   const Catalogue& c = loaded().game;
   for (const auto& i : c.issues) ADD_FAILURE() << i.text();
   std::map<std::string, long> records;
@@ -285,7 +285,7 @@ TEST(CardSetsPart1, ModuleTotalsAndTags) {
   }
 }
 
-TEST(CardSetsPart1, TheDoubledGreenSkillIsOfferedTwiceAndIndexedOnce) {
+TEST(BaseCardSets, TheDoubledGreenSkillIsOfferedTwiceAndIndexedOnce) {
   const Catalogue& c = loaded().game;
   std::map<std::string, std::vector<const Table*>> byTag;
   for (const Table* card : setCards(c, "green")) byTag[card->str(Key("tag"))].push_back(card);

@@ -164,14 +164,14 @@ std::set<std::string> englishTextIds() {
 
 }  // namespace
 
-TEST(CardSetsPart1Links, EveryStackKeyHasAConditionEntry) {
+TEST(BaseCardSetsLinks, EveryStackKeyHasAConditionEntry) {
   auto stacks = stackKeysOfOurSets();
   EXPECT_GT(stacks.size(), 30u);
   for (const auto& [tag, where] : stacks)
     EXPECT_TRUE(game().findCondition(tag)) << "\"" << tag << "\" gives stacks (" << where << ") but has no condition entry";
 }
 
-TEST(CardSetsPart1Links, EveryCardHasAPictureAndItsTagAsEnglishName) {
+TEST(BaseCardSetsLinks, EveryCardHasAPictureAndItsTagAsEnglishName) {
   const fs::path root = VM_SOURCE_DIR;
   for (const Table* card : ourCards()) {
     const std::string tag = card->str(Key("tag")), cls = card->str(Key("class"));
@@ -189,7 +189,7 @@ TEST(CardSetsPart1Links, EveryCardHasAPictureAndItsTagAsEnglishName) {
   for (int c = 1; c <= 5; ++c) EXPECT_TRUE(fs::exists(root / "image" / ("cards_ctype" + std::to_string(c) + ".png"))) << c;
 }
 
-TEST(CardSetsPart1Links, ConditionsAndMessagesHaveEnglishTexts) {
+TEST(BaseCardSetsLinks, ConditionsAndMessagesHaveEnglishTexts) {
   const auto ids = englishTextIds();
   ASSERT_FALSE(ids.empty());
   for (const auto& [tag, where] : stackKeysOfOurSets()) {
@@ -205,7 +205,7 @@ TEST(CardSetsPart1Links, ConditionsAndMessagesHaveEnglishTexts) {
     EXPECT_TRUE(ids.count(id)) << id;
 }
 
-TEST(CardSetsPart1Links, EveryUpgradePatchFindsItsCard) {
+TEST(BaseCardSetsLinks, EveryUpgradePatchFindsItsCard) {
   auto doc = vm::parseJson(fileText(fs::path(VM_SOURCE_DIR) / "content" / "json" / "data_conditions.json"));
   ASSERT_TRUE(doc);
   TableRef groups = doc->asTable()->tbl(Key("upgradePatches"));
@@ -271,7 +271,7 @@ TEST(CardSetsPart1Links, EveryUpgradePatchFindsItsCard) {
   EXPECT_EQ(purge->get(Key("force")).asBool(true), false);
 }
 
-TEST(CardSetsPart1Links, TheCardsGivenInFullStandAsGiven) {
+TEST(BaseCardSetsLinks, TheCardsGivenInFullStandAsGiven) {
   // Records named by tag, and records found by class, type and rarity (the
   // basic attacks and the starter skill), compared whole (tag aside).
   struct Case {

@@ -165,11 +165,11 @@ void expectRows(const std::string& set, const std::vector<std::string>& rows) {
 
 }  // namespace
 
-TEST(CardSetsPart2, LoadWithoutDataErrors) {
+TEST(ClassCardSets, LoadWithoutDataErrors) {
   for (const auto& i : game().issues) ADD_FAILURE() << i.text();
 }
 
-TEST(CardSetsPart2, EachModuleAppendsItsRecordsInLoadOrder) {
+TEST(ClassCardSets, EachModuleAppendsItsRecordsInLoadOrder) {
   std::map<std::string, int> want = {{"data_cards_violet.json", 72}, {"data_cards_blood.json", 63},
                                      {"data_cards_blue.json", 39},   {"data_cards_fire.json", 25},
                                      {"data_cards_mech.json", 73},   {"data_cards_voodoo.json", 52}};
@@ -192,7 +192,7 @@ TEST(CardSetsPart2, EachModuleAppendsItsRecordsInLoadOrder) {
                                                      "range":"self","playable":"unplayable"})")));
 }
 
-TEST(CardSetsPart2, CompositionCostsAndRangesMatchTheTables) {
+TEST(ClassCardSets, CompositionCostsAndRangesMatchTheTables) {
   struct Row {
     const char* set;
     int ctype;
@@ -249,7 +249,7 @@ TEST(CardSetsPart2, CompositionCostsAndRangesMatchTheTables) {
   }
 }
 
-TEST(CardSetsPart2, FlagsAndUpgradeKindsMatchTheTables) {
+TEST(ClassCardSets, FlagsAndUpgradeKindsMatchTheTables) {
   auto isInnateUpgrade = [](const Table& c) {
     TableRef u = c.tbl("onUpgrade");
     return u && u->fieldCount() == 1 && u->boolean("innate");
@@ -307,7 +307,7 @@ TEST(CardSetsPart2, FlagsAndUpgradeKindsMatchTheTables) {
     }
 }
 
-TEST(CardSetsPart2, MechanicCountsOfTheBlueAndBloodSets) {
+TEST(ClassCardSets, MechanicCountsOfTheBlueAndBloodSets) {
   // Blue: 28 of 39 cards carry a random element.
   auto random = [](const Table& c) {
     bool any = c.str("range") == "rnd" || c.str("range") == "rndmiss";
@@ -338,7 +338,7 @@ TEST(CardSetsPart2, MechanicCountsOfTheBlueAndBloodSets) {
   EXPECT_EQ(harming, 17);
 }
 
-TEST(CardSetsPart2, MechanicCountsOfTheSets) {
+TEST(ClassCardSets, MechanicCountsOfTheSets) {
   // A row counts the cards of a set (of one card type, when given) that hold
   // the key: at the top of the card, or anywhere in its effect records (not
   // in its upgrade); with a value, the key must hold that text.
@@ -432,7 +432,7 @@ TEST(CardSetsPart2, MechanicCountsOfTheSets) {
   }
 }
 
-TEST(CardSetsPart2, ConditionEntriesAreWrittenOutInFull) {
+TEST(ClassCardSets, ConditionEntriesAreWrittenOutInFull) {
   struct Entry {
     const char* module;
     const char* tag;
@@ -524,7 +524,7 @@ TEST(CardSetsPart2, ConditionEntriesAreWrittenOutInFull) {
   EXPECT_EQ(perModule, (std::map<std::string, int>{{"blood", 15}, {"blue", 7}, {"mech", 17}, {"violet", 1}, {"voodoo", 15}}));
 }
 
-TEST(CardSetsPart2, ThePetsAreWrittenOutInFull) {
+TEST(ClassCardSets, ThePetsAreWrittenOutInFull) {
   const std::pair<const char*, const char*> pets[] = {
       {"lightning", R"({"tag":"lightning","event":"turnEnd","scin":"fox","gfx":"blast",
          "passive":{"range":"rnd","dmg":3,"empowerDmgByTargetAttr":"lockon","rangeEnemies":"electrodynamics"},
@@ -545,7 +545,7 @@ TEST(CardSetsPart2, ThePetsAreWrittenOutInFull) {
   }
 }
 
-TEST(CardSetsPart2, TheMechPetCardTable) {
+TEST(ClassCardSets, TheMechPetCardTable) {
   expectRows("mech", {
       R"({"ctype":1,"rarity":1,"energy":1,"range":"enemy","pets":["frost"],"dmg":6,"onUpgrade":{"dmg":9}})",
       R"({"ctype":1,"rarity":1,"energy":1,"range":"enemy","pets":["lightning"],"dmg":7,"onUpgrade":{"dmg":11}})",
@@ -586,7 +586,7 @@ TEST(CardSetsPart2, TheMechPetCardTable) {
   });
 }
 
-TEST(CardSetsPart2, TellingCardsOfEachSet) {
+TEST(ClassCardSets, TellingCardsOfEachSet) {
   expectRows("blood", {
       R"({"ctype":1,"rarity":0,"energy":0,"dmg":4,"battlefervor":1,"onUpgrade":{"dmg":6}})",
       R"({"ctype":2,"rarity":2,"energy":0,"range":"enemy","dmgByAttrFromSource":"battlefervor","times":2,"onUpgrade":{"times":3}})",
@@ -656,7 +656,7 @@ TEST(CardSetsPart2, TellingCardsOfEachSet) {
   });
 }
 
-TEST(CardSetsPart2, TheFireSkillAndTheVoodooAttackShareATagAndTheIndexHoldsTheVoodooOne) {
+TEST(ClassCardSets, TheFireSkillAndTheVoodooAttackShareATagAndTheIndexHoldsTheVoodooOne) {
   int fire = 0, voodoo = 0;
   for (const Value& v : game().cards->items()) {
     const Table& c = *v.tablePtr();
@@ -669,7 +669,7 @@ TEST(CardSetsPart2, TheFireSkillAndTheVoodooAttackShareATagAndTheIndexHoldsTheVo
   EXPECT_EQ(game().findCard("Kindled Curse")->str("class"), "voodoo");
 }
 
-TEST(CardSetsPart2, EveryStackKeyHasAnEntryAndEveryPetExists) {
+TEST(ClassCardSets, EveryStackKeyHasAnEntryAndEveryPetExists) {
   int records = 0;
   forEachRecord([&](const std::string& where, const Table& top) {
     ++records;
@@ -691,7 +691,7 @@ TEST(CardSetsPart2, EveryStackKeyHasAnEntryAndEveryPetExists) {
   EXPECT_GT(records, 324);
 }
 
-TEST(CardSetsPart2, EveryCardHasAPictureAndItsTagAsEnglishName) {
+TEST(ClassCardSets, EveryCardHasAPictureAndItsTagAsEnglishName) {
   namespace fs = std::filesystem;
   int checked = 0;
   for (const Value& v : game().cards->items()) {
@@ -709,7 +709,7 @@ TEST(CardSetsPart2, EveryCardHasAPictureAndItsTagAsEnglishName) {
   EXPECT_EQ(checked, 324);
 }
 
-TEST(CardSetsPart2, EveryConditionOfTheseSetsHasANameAndAHint) {
+TEST(ClassCardSets, EveryConditionOfTheseSetsHasANameAndAHint) {
   std::ifstream in(std::string(VM_SOURCE_DIR) + "/data/lang_en.xml", std::ios::binary);
   std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(xml.empty());
@@ -728,7 +728,7 @@ TEST(CardSetsPart2, EveryConditionOfTheseSetsHasANameAndAHint) {
     EXPECT_NE(xml.find(std::string(" ") + id + "=\""), std::string::npos) << id;
 }
 
-TEST(CardSetsPart2, TheMechHeroStartsEveryBattleWithPetSlots) {
+TEST(ClassCardSets, TheMechHeroStartsEveryBattleWithPetSlots) {
   // No card gives pet slots before it is played, so the hero of the pet class
   // brings them from its pack; every tag of its deck is a catalogue card.
   auto read = [](const std::string& path) {
@@ -750,7 +750,7 @@ TEST(CardSetsPart2, TheMechHeroStartsEveryBattleWithPetSlots) {
   for (const Value& tag : h.tbl("deck")->items()) EXPECT_TRUE(game().findCard(tag.asString())) << tag.asString();
 }
 
-TEST(CardSetsPart2, ThePetsAndTheMechHeroHaveUnitArtSets) {
+TEST(ClassCardSets, ThePetsAndTheMechHeroHaveUnitArtSets) {
   std::ifstream in(std::string(VM_SOURCE_DIR) + "/data/units.xml", std::ios::binary);
   std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(xml.empty());
