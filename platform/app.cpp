@@ -138,6 +138,17 @@ void fillMouse(Event& e) {
   e.isAltDown = (km & KMOD_ALT) != 0;
 }
 
+// Sends a plain event stamped with the time now: system events name their
+// type, text events carry their text.
+void sendEvent(const char* name, const char* type = "", const char* text = "") {
+  Event e;
+  e.name = name;
+  e.type = type;
+  e.text = text;
+  e.time = getTimer();
+  events::dispatch(e);
+}
+
 void sendMouse(double scrollX = 0, double scrollY = 0) {
   Event e;
   e.name = "mouse";
@@ -188,11 +199,7 @@ void handleEvent(const SDL_Event& ev) {
   auto& s = S();
   switch (ev.type) {
     case SDL_QUIT: {
-      Event e;
-      e.name = "system";
-      e.type = "applicationExit";
-      e.time = getTimer();
-      events::dispatch(e);
+      sendEvent("system", "applicationExit");
       s.quit = true;
       break;
     }
@@ -259,22 +266,12 @@ void handleEvent(const SDL_Event& ev) {
         setFullscreen(!s.fullscreen);
       break;
     }
-    case SDL_TEXTINPUT: {
-      Event e;
-      e.name = "textInput";
-      e.text = ev.text.text;
-      e.time = getTimer();
-      events::dispatch(e);
+    case SDL_TEXTINPUT:
+      sendEvent("textInput", "", ev.text.text);
       break;
-    }
-    case SDL_TEXTEDITING: {
-      Event e;
-      e.name = "textEditing";
-      e.text = ev.edit.text;
-      e.time = getTimer();
-      events::dispatch(e);
+    case SDL_TEXTEDITING:
+      sendEvent("textEditing", "", ev.edit.text);
       break;
-    }
     case SDL_WINDOWEVENT: {
       if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         int w = 0, h = 0;
@@ -282,29 +279,17 @@ void handleEvent(const SDL_Event& ev) {
         if (w > 0 && h > 0 && (w != s.w || h != s.h)) {
           s.w = w;
           s.h = h;
-          Event e;
-          e.name = "resize";
-          e.time = getTimer();
-          events::dispatch(e);
+          sendEvent("resize");
         }
       } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_RESTORED) {
-        Event e;
-        e.name = "system";
-        e.type = ev.window.event == SDL_WINDOWEVENT_MINIMIZED ? "applicationSuspend" : "applicationResume";
-        e.time = getTimer();
-        events::dispatch(e);
+        sendEvent("system", ev.window.event == SDL_WINDOWEVENT_MINIMIZED ? "applicationSuspend" : "applicationResume");
       }
       break;
     }
     case SDL_APP_WILLENTERBACKGROUND:
-    case SDL_APP_DIDENTERFOREGROUND: {
-      Event e;
-      e.name = "system";
-      e.type = ev.type == SDL_APP_WILLENTERBACKGROUND ? "applicationSuspend" : "applicationResume";
-      e.time = getTimer();
-      events::dispatch(e);
+    case SDL_APP_DIDENTERFOREGROUND:
+      sendEvent("system", ev.type == SDL_APP_WILLENTERBACKGROUND ? "applicationSuspend" : "applicationResume");
       break;
-    }
     default:
       break;
   }
@@ -718,10 +703,7 @@ void setWindowSize(int w, int h) {
   // Headless: the frame keeps its memory; the content shrinks within it.
   s.w = std::min(w, s.frameSurface->w);
   s.h = std::min(h, s.frameSurface->h);
-  Event e;
-  e.name = "resize";
-  e.time = getTimer();
-  events::dispatch(e);
+  sendEvent("resize");
 }
 
 void Group::drawMasked(SDL_Renderer* r, const Affine& m, float alpha) {
