@@ -1,6 +1,5 @@
 #include "catalogue.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unordered_set>
@@ -11,6 +10,7 @@
 #include "framework/buildflags.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
+#include "framework/tavikHelper.h"
 #include "framework/value_json.h"
 #include "lang_bridge.h"
 #include "triggers.h"
@@ -413,11 +413,7 @@ class CatalogueLoader {
   Catalogue& c_;
 };
 
-std::string catalogueJsonDir() {
-  const char* env = std::getenv("VELLMOOR_RESOURCES");
-  std::string root = (env && *env) ? env : VM_RESOURCE_DIR;
-  return root + "/content/json";
-}
+std::string catalogueJsonDir() { return resourceDir() + "/content/json"; }
 
 Catalogue loadCatalogue(const CatalogueLoadOptions& options) {
   Catalogue c;
