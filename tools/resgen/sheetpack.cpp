@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
-#include "platform/effects.h"
+#include "art/recolour.h"
 
 namespace resgen {
 namespace {
@@ -248,26 +248,8 @@ void drawXform(Canvas& dst, const Canvas& src, const Xform& t) {
     }
 }
 
-// The renderer's own colour arithmetic.
-template <class Fn>
-static void eachPixel(Canvas& c, Fn fn) {
-  auto& px = c.pixels();
-  for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-    if (!px[i + 3]) continue;
-    float r = px[i] / 255.f, g = px[i + 1] / 255.f, b = px[i + 2] / 255.f;
-    fn(r, g, b);
-    px[i] = clamp8(r * 255.0);
-    px[i + 1] = clamp8(g * 255.0);
-    px[i + 2] = clamp8(b * 255.0);
-  }
-}
+void hueRotate(Canvas& c, double degrees) { vm::art::hueRotatePixels(c.pixels(), degrees); }
 
-void hueRotate(Canvas& c, double degrees) {
-  eachPixel(c, [&](float& r, float& g, float& b) { vm::platform::hueRotate(r, g, b, degrees); });
-}
-
-void saturate(Canvas& c, double f) {
-  eachPixel(c, [&](float& r, float& g, float& b) { vm::platform::saturate(r, g, b, f); });
-}
+void saturate(Canvas& c, double f) { vm::art::saturatePixels(c.pixels(), f); }
 
 }  // namespace resgen

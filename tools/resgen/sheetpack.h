@@ -35,7 +35,7 @@ struct Xform {
 };
 void drawXform(Canvas& dst, const Canvas& src, const Xform& t);
 
-// The hue rotation and saturation the game bakes (same arithmetic).
+// The hue rotation and saturation the game bakes (the art library's own).
 void hueRotate(Canvas& c, double degrees);
 void saturate(Canvas& c, double factor);
 
