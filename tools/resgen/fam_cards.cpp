@@ -15,11 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,28 +74,6 @@ std::string typeIcon(int ctype) {
     case 5: return "cursed-star";
     default: return "card-random";
   }
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + p.string());
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::map<std::string, std::string> readIconMap(const fs::path& p) {
-  std::map<std::string, std::string> m;
-  std::ifstream in(p);
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    auto tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    m[line.substr(0, tab)] = line.substr(tab + 1);
-  }
-  return m;
 }
 
 // Small deterministic hash of a text, to vary the backgrounds a little.
@@ -178,8 +153,8 @@ void makeCards() {
   int missing = 0;
   for (const auto& file : files) {
     const std::string module = file.stem().string();
-    auto doc = nlohmann::json::parse(readFile(file));
-    auto icons = readIconMap(mapDir / (module + ".tsv"));
+    auto doc = nlohmann::json::parse(resgen::readWhole(file.string()));
+    auto icons = resgen::readTabMap((mapDir / (module + ".tsv")).string());
     if (!doc.contains("cards") || !doc["cards"].is_array()) continue;
     for (const auto& card : doc["cards"]) {
       if (!card.is_object() || !card.contains("tag") || !card["tag"].is_string()) continue;

@@ -2,9 +2,7 @@
 // catalogue and the stand-in "image/potions/_unknow.png". A flask of the
 // game-icons set filled in a colour drawn from the potion's name, over a
 // round plate in the potion's rarity colour.
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "framework/tavikLang.h"
 #include "kit.h"
@@ -25,9 +23,7 @@ Canvas potionPicture(const std::string& flask, Rgba liquid, Rgba plate) {
 }
 
 void makePotions() {
-  std::ifstream in(std::string(VM_SOURCE_DIR) + "/content/json/data_cards.json");
-  if (!in) throw std::runtime_error("missing content/json/data_cards.json");
-  nlohmann::json doc = nlohmann::json::parse(in);
+  nlohmann::json doc = nlohmann::json::parse(readWhole(sourcePath("content/json/data_cards.json")));
   static const char* flasks[] = {"round-bottom-flask", "potion-ball", "bubbling-flask", "fizzing-flask",
                                  "poison-bottle", "vial"};
   static const unsigned liquids[] = {0xd9463b, 0x3f8fd9, 0x59b84a, 0xe0b23a, 0x9b59d0, 0x3fc7b8, 0xe07a3a};

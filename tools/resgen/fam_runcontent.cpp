@@ -3,11 +3,9 @@
 // the events' avatar, the tavern options of rest relics, and the relic
 // rows of the art table (tools/art/relics.tsv, which the unit family
 // merges into data/units.xml).
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <stdexcept>
 
 #include "framework/tavikLang.h"
 #include "kit.h"
@@ -19,21 +17,7 @@ const Rgba kInk = rgb(0x15121a);
 const Rgba kParchment = rgb(0xf1e3c2);
 
 nlohmann::json readModule(const std::string& name) {
-  std::ifstream in(std::string(VM_SOURCE_DIR) + "/content/json/" + name + ".json");
-  if (!in) throw std::runtime_error("missing content/json/" + name + ".json");
-  return nlohmann::json::parse(in);
-}
-
-std::map<std::string, std::string> readMap(const std::string& rel) {
-  std::map<std::string, std::string> m;
-  std::ifstream in(std::string(VM_SOURCE_DIR) + "/" + rel);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    auto tab = line.find('\t');
-    if (tab != std::string::npos) m[line.substr(0, tab)] = line.substr(tab + 1);
-  }
-  return m;
+  return nlohmann::json::parse(readWhole(sourcePath("content/json/" + name + ".json")));
 }
 
 // The tier's colour: the same hues the relic library titles its tiers in.
@@ -89,8 +73,8 @@ std::string artName(const std::string& iconName) {
 
 void runContent() {
   std::vector<std::string> manifest;
-  auto relicIcons = readMap("tools/resgen/relic_icons.tsv");
-  auto eventIcons = readMap("tools/resgen/event_icons.tsv");
+  auto relicIcons = readTabMap(sourcePath("tools/resgen/relic_icons.tsv"));
+  auto eventIcons = readTabMap(sourcePath("tools/resgen/event_icons.tsv"));
 
   // Relic icons and the art table's relic rows.
   std::ostringstream arts;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -25,23 +24,6 @@
 #include "unitart.h"
 
 namespace resgen {
-
-std::vector<std::vector<std::string>> readTsv(const std::string& rel) {
-  std::vector<std::vector<std::string>> rows;
-  std::ifstream in(std::string(VM_SOURCE_DIR) + "/" + rel);
-  if (!in) return rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    std::string col;
-    while (std::getline(ss, col, '\t')) cols.push_back(col);
-    rows.push_back(cols);
-  }
-  return rows;
-}
 
 namespace {
 
@@ -260,7 +242,7 @@ struct AtlasLayout {
 
 std::vector<UnitRow> unitRows() {
   std::vector<UnitRow> out;
-  for (const auto& c : readTsv("tools/art/units.tsv")) {
+  for (const auto& c : readTabRows(sourcePath("tools/art/units.tsv"))) {
     if (c.size() < 7) throw std::runtime_error("tools/art/units.tsv: short row " + (c.empty() ? "" : c[0]));
     UnitRow r;
     r.set = c[0];
@@ -377,7 +359,7 @@ void makeUnitsXml() {
            xmlAttr(set->atlas_id) + "' name='" + xmlAttr(row.name) + "' />\n";
   }
   xml += "</units>\n<arts>\n";
-  for (const auto& c : readTsv("tools/art/relics.tsv"))
+  for (const auto& c : readTabRows(sourcePath("tools/art/relics.tsv")))
     if (c.size() >= 2) xml += "<art type='" + xmlAttr(c[0]) + "' tag='" + xmlAttr(c[1]) + "' />\n";
   xml += "</arts>\n</data>\n";
   saveText(xml, "data/units.xml");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -294,6 +295,51 @@ static std::string& rootRef() {
   static std::string r = ".";
   return r;
 }
+std::string sourcePath(const std::string& rel) { return std::string(VM_SOURCE_DIR) + "/" + rel; }
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("missing " + path);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+namespace {
+// Calls fn with each line that carries data (see readTabRows).
+template <class Fn>
+void eachDataLine(const std::string& path, Fn fn) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    fn(line);
+  }
+}
+}  // namespace
+
+std::vector<std::vector<std::string>> readTabRows(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  eachDataLine(path, [&](const std::string& line) {
+    std::vector<std::string> cols;
+    std::stringstream ss(line);
+    std::string col;
+    while (std::getline(ss, col, '\t')) cols.push_back(col);
+    rows.push_back(std::move(cols));
+  });
+  return rows;
+}
+
+std::map<std::string, std::string> readTabMap(const std::string& path) {
+  std::map<std::string, std::string> m;
+  eachDataLine(path, [&](const std::string& line) {
+    auto tab = line.find('\t');
+    if (tab != std::string::npos) m[line.substr(0, tab)] = line.substr(tab + 1);
+  });
+  return m;
+}
+
 void setRoot(const std::string& r) { rootRef() = r; }
 const std::string& root() { return rootRef(); }
 

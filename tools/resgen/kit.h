@@ -67,6 +67,18 @@ void saveJpg(const Canvas& c, const std::string& path, int quality = 88);
 void saveText(const std::string& text, const std::string& path);
 void saveWav(const std::vector<float>& mono, int rate, const std::string& path);
 
+// Readers of the generator's inputs (full paths; sourcePath names a file
+// below the repository root, "content/json/data_cards.json").
+std::string sourcePath(const std::string& rel);
+// The whole file; throws "missing <path>" when it cannot be read.
+std::string readWhole(const std::string& path);
+// Tab-separated rows: empty lines and lines starting with "#" skipped,
+// trailing CRs and spaces dropped. Nothing when the file is missing.
+std::vector<std::vector<std::string>> readTabRows(const std::string& path);
+// "key<TAB>value" lines read the same way (the value is all after the
+// first tab; lines without a tab skipped).
+std::map<std::string, std::string> readTabMap(const std::string& path);
+
 // The root folder every path is written under (set by main).
 void setRoot(const std::string& root);
 const std::string& root();

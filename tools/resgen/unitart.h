@@ -16,7 +16,6 @@ struct UnitRow {
   double hue = 0, saturation = 1;
 };
 
-std::vector<std::vector<std::string>> readTsv(const std::string& rel);
 std::vector<UnitRow> unitRows();
 void makeUnitsXml();
 void makeUnits(std::vector<std::string>& manifest, const std::string& only);
