@@ -426,10 +426,7 @@ void render() {
   auto& s = S();
   if (!s.renderer) return;
   detail::resetClip();
-  SDL_RenderSetClipRect(s.renderer, nullptr);
-  SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s.renderer);
+  detail::clearTarget(s.renderer, 255);
   auto st = stage();
   if (st->isVisible) st->draw(s.renderer, st->localTransform(), static_cast<float>(st->alpha));
 }
@@ -638,10 +635,7 @@ SDL_Surface* renderAlone(DisplayObject& obj, const Affine& m, int w, int h, floa
   if (!tgt) return nullptr;
   std::vector<SDL_Rect> clips = detail::takeClips();
   SDL_SetRenderTarget(r, tgt);
-  SDL_RenderSetClipRect(r, nullptr);
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-  SDL_RenderClear(r);
+  detail::clearTarget(r, 0);
   obj.draw(r, m, alpha);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (s) SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch);

@@ -64,6 +64,17 @@ bool removeFrameHook(HookId id);
 // Things that advance with the frame (sprites, emitters): called with the
 // frame's time after "enterFrame"; the callback returns false to end.
 void addAnimator(std::function<bool(double now)> fn);
+// An animator of one display object: fn(obj, now) each frame while obj
+// lives and stays on its parent; fn returns false to end.
+template <class T, class Fn>
+void addObjectAnimator(T& obj, Fn fn) {
+  std::weak_ptr<DisplayObject> weak = obj.shared_from_this();
+  addAnimator([weak, fn = std::move(fn)](double now) {
+    auto o = weak.lock();
+    if (!o || o->isRemoved()) return false;
+    return fn(static_cast<T&>(*o), now);
+  });
+}
 
 // Input as SDL would deliver it; the test kit uses these, and they run
 // through the same translation as real SDL events (at the next frame).

@@ -128,12 +128,7 @@ Bounds transformBounds(const Bounds& lb, const Affine& m) {
   m.apply(lb.xMax, lb.yMax, xs[2], ys[2]);
   m.apply(lb.xMin, lb.yMax, xs[3], ys[3]);
   Bounds b{xs[0], ys[0], xs[0], ys[0]};
-  for (int i = 1; i < 4; ++i) {
-    b.xMin = std::min(b.xMin, xs[i]);
-    b.yMin = std::min(b.yMin, ys[i]);
-    b.xMax = std::max(b.xMax, xs[i]);
-    b.yMax = std::max(b.yMax, ys[i]);
-  }
+  for (int i = 1; i < 4; ++i) b.include(xs[i], ys[i]);
   return b;
 }
 }  // namespace
@@ -311,10 +306,7 @@ Bounds Group::childBounds() const {
       b = cb;
       any = true;
     } else {
-      b.xMin = std::min(b.xMin, cb.xMin);
-      b.yMin = std::min(b.yMin, cb.yMin);
-      b.xMax = std::max(b.xMax, cb.xMax);
-      b.yMax = std::max(b.yMax, cb.yMax);
+      b.include(cb);
     }
   }
   return b;
@@ -500,12 +492,7 @@ void Shape::updateSize() {
 Bounds Shape::localBounds() const {
   if (points.empty()) return {};
   Bounds b{points[0].first, points[0].second, points[0].first, points[0].second};
-  for (auto& [px, py] : points) {
-    b.xMin = std::min(b.xMin, px);
-    b.xMax = std::max(b.xMax, px);
-    b.yMin = std::min(b.yMin, py);
-    b.yMax = std::max(b.yMax, py);
-  }
+  for (auto& [px, py] : points) b.include(px, py);
   return b;
 }
 

@@ -21,6 +21,7 @@
 //   vm::platform::tween::to(r, {{vm::platform::tween::Prop::X, 300}}, {.time = 500});
 #pragma once
 
+#include <algorithm>
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -65,6 +66,19 @@ struct Bounds {
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   double width() const { return xMax - xMin; }
   double height() const { return yMax - yMin; }
+  // Grows to take in the point or the other box.
+  void include(double x, double y) {
+    xMin = std::min(xMin, x);
+    yMin = std::min(yMin, y);
+    xMax = std::max(xMax, x);
+    yMax = std::max(yMax, y);
+  }
+  void include(const Bounds& o) {
+    xMin = std::min(xMin, o.xMin);
+    yMin = std::min(yMin, o.yMin);
+    xMax = std::max(xMax, o.xMax);
+    yMax = std::max(yMax, o.yMax);
+  }
 };
 
 enum class BlendMode { Normal, Add };

@@ -234,6 +234,13 @@ void popClip(SDL_Renderer* r) {
 
 void resetClip() { clipStack().clear(); }
 
+void clearTarget(SDL_Renderer* r, Uint8 alpha) {
+  SDL_RenderSetClipRect(r, nullptr);
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, alpha);
+  SDL_RenderClear(r);
+}
+
 std::vector<SDL_Rect> takeClips() {
   std::vector<SDL_Rect> out;
   out.swap(clipStack());

@@ -37,6 +37,9 @@ void resetClip();
 // come back afterwards.
 std::vector<SDL_Rect> takeClips();
 void restoreClips(SDL_Renderer* r, std::vector<SDL_Rect> clips);
+// Clears the whole current target to black of the given alpha (no clip,
+// colours replaced).
+void clearTarget(SDL_Renderer* r, Uint8 alpha);
 
 // Effects at draw time: the texture to draw (baked when the effect needs
 // it), a colour factor, and the strength of the additive brightness pass

@@ -121,14 +121,10 @@ void Emitter::spawn() {
 void Emitter::ensureAnimator() {
   if (registered_) return;
   registered_ = true;
-  std::weak_ptr<DisplayObject> weak = shared_from_this();
-  addAnimator([weak](double now) {
-    auto o = weak.lock();
-    if (!o || o->isRemoved()) return false;
-    auto* e = static_cast<Emitter*>(o.get());
-    e->advance(now);
-    if (!e->emitting_ && e->parts_.empty()) {
-      e->registered_ = false;
+  addObjectAnimator(*this, [](Emitter& e, double now) {
+    e.advance(now);
+    if (!e.emitting_ && e.parts_.empty()) {
+      e.registered_ = false;
       return false;
     }
     return true;
@@ -181,12 +177,7 @@ void Emitter::advance(double now) {
 Bounds Emitter::localBounds() const {
   if (parts_.empty()) return {};
   Bounds b{parts_[0].x, parts_[0].y, parts_[0].x, parts_[0].y};
-  for (auto& p : parts_) {
-    b.xMin = std::min(b.xMin, p.x);
-    b.yMin = std::min(b.yMin, p.y);
-    b.xMax = std::max(b.xMax, p.x);
-    b.yMax = std::max(b.yMax, p.y);
-  }
+  for (auto& p : parts_) b.include(p.x, p.y);
   return b;
 }
 

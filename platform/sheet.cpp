@@ -211,16 +211,12 @@ void Sprite::play() {
   emit("began");
   if (!registered_) {
     registered_ = true;
-    std::weak_ptr<DisplayObject> weak = shared_from_this();
-    addAnimator([weak](double now) {
-      auto o = weak.lock();
-      if (!o || o->isRemoved()) return false;
-      auto* sp = static_cast<Sprite*>(o.get());
-      if (!sp->playing_) {
-        sp->registered_ = false;
+    addObjectAnimator(*this, [](Sprite& sp, double now) {
+      if (!sp.playing_) {
+        sp.registered_ = false;
         return false;
       }
-      sp->advance(now);
+      sp.advance(now);
       return true;
     });
   }

@@ -144,31 +144,21 @@ void closeFonts() {
 
 Text::~Text() = default;
 
-void Text::setText(const std::string& s) {
-  if (s == text_) return;
-  text_ = s;
-  dirty_ = true;
+namespace {
+// Sets field to v; a change marks the picture for making again.
+template <class V>
+void assign(V& field, const V& v, bool& dirty) {
+  if (field == v) return;
+  field = v;
+  dirty = true;
 }
-void Text::setFont(const std::string& n) {
-  if (n == font_) return;
-  font_ = n;
-  dirty_ = true;
-}
-void Text::setSize(double s) {
-  if (s == size_) return;
-  size_ = s;
-  dirty_ = true;
-}
-void Text::setWrapWidth(double w) {
-  if (w == wrap_) return;
-  wrap_ = w;
-  dirty_ = true;
-}
-void Text::setAlign(TextAlign a) {
-  if (a == align_) return;
-  align_ = a;
-  dirty_ = true;
-}
+}  // namespace
+
+void Text::setText(const std::string& s) { assign(text_, s, dirty_); }
+void Text::setFont(const std::string& n) { assign(font_, n, dirty_); }
+void Text::setSize(double s) { assign(size_, s, dirty_); }
+void Text::setWrapWidth(double w) { assign(wrap_, w, dirty_); }
+void Text::setAlign(TextAlign a) { assign(align_, a, dirty_); }
 
 void Text::ensure() const {
   if (!dirty_) return;

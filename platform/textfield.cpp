@@ -74,6 +74,16 @@ void release() {
   setKeyCapture(nullptr);
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
 }
+
+// The field while it is on the stage; otherwise nothing, and the focus is
+// let go.
+std::shared_ptr<TextField> liveOrRelease(const std::weak_ptr<TextField>& weak) {
+  auto t = weak.lock();
+  if (t && t->onStage()) return t;
+  release();
+  return nullptr;
+}
+
 }  // namespace
 
 TextFieldRef focusedTextField() {
@@ -130,6 +140,13 @@ void TextField::emit(TextFieldEvent e) {
   guard("text field listener", [&] { fn(*self, e); });
 }
 
+void TextField::emitPhase(const char* phase) {
+  TextFieldEvent e;
+  e.phase = phase;
+  e.text = text_;
+  emit(std::move(e));
+}
+
 void TextField::replaceRange(int from, int count, const std::string& ins) {
   auto starts = charStarts(text_);
   std::size_t b = starts[static_cast<std::size_t>(from)], e = starts[static_cast<std::size_t>(from + count)];
@@ -163,10 +180,7 @@ void TextField::del() {
 }
 
 void TextField::submit() {
-  TextFieldEvent e;
-  e.phase = "submitted";
-  e.text = text_;
-  emit(std::move(e));
+  emitPhase("submitted");
 }
 
 void TextField::focus() {
@@ -177,11 +191,8 @@ void TextField::focus() {
   f.field = self;
   std::weak_ptr<TextField> weak = self;
   f.textId = events::add("textInput", [weak](Event& e) {
-    auto t = weak.lock();
-    if (!t || !t->onStage()) {
-      release();
-      return false;
-    }
+    auto t = liveOrRelease(weak);
+    if (!t) return false;
     t->composition_.clear();
     t->insert(e.text);
     return true;
@@ -195,11 +206,8 @@ void TextField::focus() {
   });
   // A press outside the field takes the focus away.
   f.mouseId = events::add("mouse", [weak](Event& e) {
-    auto t = weak.lock();
-    if (!t || !t->onStage()) {
-      release();
-      return false;
-    }
+    auto t = liveOrRelease(weak);
+    if (!t) return false;
     if (!e.isPrimaryButtonDown) return false;
     double lx, ly;
     t->contentToLocal(e.x, e.y, lx, ly);
@@ -207,11 +215,8 @@ void TextField::focus() {
     return false;
   });
   setKeyCapture([weak](Event& e) {
-    auto t = weak.lock();
-    if (!t || !t->onStage()) {
-      release();
-      return false;
-    }
+    auto t = liveOrRelease(weak);
+    if (!t) return false;
     return t->handleKey(e);
   });
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -223,10 +228,7 @@ void TextField::focus() {
   }
   caret_ = length();
   refresh();
-  TextFieldEvent e;
-  e.phase = "began";
-  e.text = text_;
-  emit(std::move(e));
+  emitPhase("began");
 }
 
 void TextField::blur() {
@@ -234,10 +236,7 @@ void TextField::blur() {
   release();
   composition_.clear();
   refresh();
-  TextFieldEvent e;
-  e.phase = "ended";
-  e.text = text_;
-  emit(std::move(e));
+  emitPhase("ended");
 }
 
 bool TextField::handleKey(Event& e) {
@@ -288,12 +287,8 @@ void TextField::build(double w, double h) {
     return true;
   });
   // The caret blinks while the field has the focus.
-  std::weak_ptr<DisplayObject> weak = shared_from_this();
-  addAnimator([weak](double now) {
-    auto o = weak.lock();
-    if (!o || o->isRemoved()) return false;
-    auto* t = static_cast<TextField*>(o.get());
-    if (t->caretMark_) t->caretMark_->isVisible = t->hasFocus() && static_cast<long>(now / 500) % 2 == 0;
+  addObjectAnimator(*this, [](TextField& t, double now) {
+    if (t.caretMark_) t.caretMark_->isVisible = t.hasFocus() && static_cast<long>(now / 500) % 2 == 0;
     return true;
   });
   refresh();

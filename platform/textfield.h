@@ -77,6 +77,7 @@ class TextField : public Group {
  private:
   void refresh();
   void emit(TextFieldEvent e);
+  void emitPhase(const char* phase);  // began, submitted, ended: with the text
   void replaceRange(int from, int count, const std::string& ins);
   std::string text_, placeholder_, composition_;
   int caret_ = 0;

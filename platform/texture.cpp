@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/app.h"
+#include "platform/draw_internal.h"
 #include "platform/files.h"
 
 namespace vm::platform {
@@ -81,10 +82,7 @@ SDL_Surface* textureSurface(const TextureRef& t) {
   SDL_bool clipped = SDL_RenderIsClipEnabled(r);
   if (clipped) SDL_RenderGetClipRect(r, &clip);
   SDL_SetRenderTarget(r, tgt);
-  SDL_RenderSetClipRect(r, nullptr);
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-  SDL_RenderClear(r);
+  detail::clearTarget(r, 0);
   SDL_BlendMode bm;
   Uint8 cr, cg, cb, ca;
   SDL_GetTextureBlendMode(t->tex, &bm);
