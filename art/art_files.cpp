@@ -3,12 +3,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "framework/log.h"
 #include "framework/tavikHelper.h"
 #include "framework/tavikLang.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -17,13 +16,7 @@ namespace vm::art {
 std::string resourceRoot() { return vm::resourceDir(); }
 std::string documentsDir() { return vm::documentsDir(); }
 
-std::optional<std::string> readWholeFile(const std::string& fullPath) {
-  std::ifstream in(fullPath, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::optional<std::string> readWholeFile(const std::string& fullPath) { return platform::readPath(fullPath); }
 
 bool fileExists(const std::string& fullPath) {
   std::error_code ec;

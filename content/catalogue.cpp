@@ -1,7 +1,5 @@
 #include "catalogue.h"
 
-#include <fstream>
-#include <sstream>
 #include <unordered_set>
 
 #include "card_obj.h"
@@ -12,6 +10,7 @@
 #include "framework/log.h"
 #include "framework/tavikHelper.h"
 #include "framework/value_json.h"
+#include "platform/files.h"
 #include "lang_bridge.h"
 #include "triggers.h"
 
@@ -222,12 +221,10 @@ class CatalogueLoader {
 
  private:
   std::optional<Value> readModule(const std::string& path, const std::string& file) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;  // a missing module file is skipped
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::optional<std::string> text = platform::readPath(path);
+    if (!text) return std::nullopt;  // a missing module file is skipped
     JsonError err;
-    std::optional<Value> doc = parseJson(ss.str(), &err);
+    std::optional<Value> doc = parseJson(*text, &err);
     if (!doc) {
       issue(CheckIssue::Kind::BadFile, file, "", "",
             "not valid JSON at byte " + std::to_string(err.offset) + ": " + err.message);

@@ -86,7 +86,11 @@ bool fileExists(const std::string& name, Dir d) {
 std::optional<std::string> readFile(const std::string& name, Dir d) {
   std::string p = resolvePath(name, d);
   if (p.empty()) return std::nullopt;
-  std::ifstream in(p, std::ios::binary);
+  return readPath(p);
+}
+
+std::optional<std::string> readPath(const std::string& fullPath) {
+  std::ifstream in(fullPath, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream ss;
   ss << in.rdbuf();

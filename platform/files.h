@@ -26,6 +26,9 @@ bool fileExists(const std::string& name, Dir d = Documents);
 
 // The whole file; nothing when it does not resolve or cannot be read.
 std::optional<std::string> readFile(const std::string& name, Dir d = Documents);
+// The whole file at a full path (no folder, no check of the name); nothing
+// when it cannot be read.
+std::optional<std::string> readPath(const std::string& fullPath);
 // Writes atomically (temporary file in the same folder, then a rename);
 // makes missing parent folders. False on failure.
 bool writeFile(const std::string& name, const std::string& bytes, Dir d = Documents);
