@@ -114,6 +114,23 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
     rec.remove(key);
     return false;
   };
+  // A record checked against its own keys.
+  auto record = [&](const std::vector<KeySpec>& keys, const char* expected) {
+    if (Table* t = v.tablePtr()) {
+      checkRecord(*t, keys, file, tag, where);
+      return true;
+    }
+    return wrong(expected);
+  };
+  // The name of a condition of the catalogue.
+  auto conditionTag = [&]() {
+    if (!cat.conditions->has(Key(v.asString()))) {
+      issue(K::MissingTag, file, tag, where, "no condition tagged \"" + v.asString() + "\"");
+      rec.remove(key);
+      return false;
+    }
+    return true;
+  };
   auto listOfRecords = [&](const Value& list, std::string_view sub) {
     if (!isList(list)) return false;
     std::size_t i = 0;
@@ -139,22 +156,12 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
     case KeyForm::TrueOrTag:
       if (v.isBool()) return true;
       if (!v.isString()) return wrong("true or a condition tag");
-      if (!cat.conditions->has(Key(v.asString()))) {
-        issue(K::MissingTag, file, tag, where, "no condition tagged \"" + v.asString() + "\"");
-        rec.remove(key);
-        return false;
-      }
-      return true;
+      return conditionTag();
     case KeyForm::Text:
       return v.isString() ? true : wrong("a text");
     case KeyForm::ConditionTag:
       if (!v.isString()) return wrong("a condition tag");
-      if (!cat.conditions->has(Key(v.asString()))) {
-        issue(K::MissingTag, file, tag, where, "no condition tagged \"" + v.asString() + "\"");
-        rec.remove(key);
-        return false;
-      }
-      return true;
+      return conditionTag();
     case KeyForm::Choice:
       if (!v.isString()) return wrong("a text");
       return inSet(spec.values, v.asString()) ? true : unknown();
@@ -209,11 +216,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
       }
       return wrong("a hand record");
     case KeyForm::IfStatement:
-      if (Table* t = v.tablePtr()) {
-        checkRecord(*t, ifStatementKeys(), file, tag, where);
-        return true;
-      }
-      return wrong("an if record");
+      return record(ifStatementKeys(), "an if record");
     case KeyForm::Create:
       if (Table* t = v.tablePtr()) {
         checkRecord(*t, createKeys(), file, tag, where);
@@ -249,30 +252,15 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
       }
       return wrong("an addCardsObj record");
     case KeyForm::OnConditions:
-      if (Table* t = v.tablePtr()) {
-        checkRecord(*t, onConditionsKeys(), file, tag, where);
-        return true;
-      }
-      return wrong("an onConditions record");
+      return record(onConditionsKeys(), "an onConditions record");
     case KeyForm::OnPet:
-      if (Table* t = v.tablePtr()) {
-        checkRecord(*t, onPetKeys(), file, tag, where);
-        return true;
-      }
-      return wrong("an onPet record");
+      return record(onPetKeys(), "an onPet record");
     case KeyForm::Summon:
-      if (Table* t = v.tablePtr()) {
-        checkRecord(*t, summonKeys(), file, tag, where);
-        return true;
-      }
-      return wrong("a summon record");
-    case KeyForm::OnEvent:
-      if (Table* t = v.tablePtr()) {
-        static const std::vector<KeySpec> keys = {{"event", KeyForm::Text, {}}, {"play", KeyForm::Effect, {}}};
-        checkRecord(*t, keys, file, tag, where);
-        return true;
-      }
-      return wrong("an {event, play} record");
+      return record(summonKeys(), "a summon record");
+    case KeyForm::OnEvent: {
+      static const std::vector<KeySpec> keys = {{"event", KeyForm::Text, {}}, {"play", KeyForm::Effect, {}}};
+      return record(keys, "an {event, play} record");
+    }
     case KeyForm::AttrChange:
       if (Table* t = v.tablePtr()) {
         const std::vector<Table::Field> fields = t->fields();
@@ -324,31 +312,22 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
         return wrong("[text, number]");
       return true;
     }
-    case KeyForm::AttrCount:
-      if (Table* t = v.tablePtr()) {
-        static const std::vector<KeySpec> keys = {{"list", KeyForm::Choice, {"deck", "draw", "hand", "trash", "permanent"}},
-                                                  {"attr", KeyForm::Text, {}},
-                                                  {"val", KeyForm::Any, {}},
-                                                  {"dmg", KeyForm::Number, {}}};
-        checkRecord(*t, keys, file, tag, where);
-        return true;
-      }
-      return wrong("a {list, attr, val, dmg} record");
-    case KeyForm::PainRecord:
-      if (Table* t = v.tablePtr()) {
-        static const std::vector<KeySpec> keys = {
-            {"val", KeyForm::Number, {}}, {"attr", KeyForm::Text, {}}, {"dmg", KeyForm::Number, {}}};
-        checkRecord(*t, keys, file, tag, where);
-        return true;
-      }
-      return wrong("a {val, attr, dmg} record");
-    case KeyForm::CloneAttr:
-      if (Table* t = v.tablePtr()) {
-        static const std::vector<KeySpec> keys = {{"attrFrom", KeyForm::Text, {}}, {"attrTo", KeyForm::Text, {}}};
-        checkRecord(*t, keys, file, tag, where);
-        return true;
-      }
-      return wrong("an {attrFrom, attrTo} record");
+    case KeyForm::AttrCount: {
+      static const std::vector<KeySpec> keys = {{"list", KeyForm::Choice, {"deck", "draw", "hand", "trash", "permanent"}},
+                                                {"attr", KeyForm::Text, {}},
+                                                {"val", KeyForm::Any, {}},
+                                                {"dmg", KeyForm::Number, {}}};
+      return record(keys, "a {list, attr, val, dmg} record");
+    }
+    case KeyForm::PainRecord: {
+      static const std::vector<KeySpec> keys = {
+          {"val", KeyForm::Number, {}}, {"attr", KeyForm::Text, {}}, {"dmg", KeyForm::Number, {}}};
+      return record(keys, "a {val, attr, dmg} record");
+    }
+    case KeyForm::CloneAttr: {
+      static const std::vector<KeySpec> keys = {{"attrFrom", KeyForm::Text, {}}, {"attrTo", KeyForm::Text, {}}};
+      return record(keys, "an {attrFrom, attrTo} record");
+    }
     case KeyForm::Record:
       return v.isTable() ? true : wrong("a record");
     case KeyForm::Filter: {
