@@ -42,20 +42,9 @@ unsigned hexOf(const std::string& s) { return static_cast<unsigned>(std::stoul(s
 // ---- the figure -----------------------------------------------------------
 
 Canvas cropAlpha(const Canvas& c) {
-  int x0 = c.w(), y0 = c.h(), x1 = -1, y1 = -1;
-  for (int y = 0; y < c.h(); ++y)
-    for (int x = 0; x < c.w(); ++x)
-      if (c.get(x, y).a > 8) {
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y);
-      }
-  if (x1 < 0) return c;
-  Canvas out(x1 - x0 + 1, y1 - y0 + 1);
-  for (int y = 0; y < out.h(); ++y)
-    for (int x = 0; x < out.w(); ++x) out.set(x, y, c.get(x0 + x, y0 + y));
-  return out;
+  int x0, y0, x1, y1;
+  if (!c.alphaBox(8, x0, y0, x1, y1)) return c;
+  return c.cropped(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
 
 // Props are drawn in figure coordinates: fw x fh box, facing left (front = small x).

@@ -224,6 +224,26 @@ Canvas Canvas::flippedX() const {
   return out;
 }
 
+Canvas Canvas::cropped(int x0, int y0, int w, int h) const {
+  Canvas out(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.set(x, y, get(x0 + x, y0 + y));
+  return out;
+}
+
+bool Canvas::alphaBox(int minAlpha, int& x0, int& y0, int& x1, int& y1) const {
+  x0 = w_, y0 = h_, x1 = -1, y1 = -1;
+  for (int y = 0; y < h_; ++y)
+    for (int x = 0; x < w_; ++x)
+      if (get(x, y).a > minAlpha) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+  return x1 >= 0;
+}
+
 void Canvas::tint(Rgba c) {
   for (std::size_t i = 0; i < px_.size(); i += 4) {
     px_[i] = static_cast<std::uint8_t>(px_[i] * c.r / 255);

@@ -44,6 +44,11 @@ class Canvas {
   // A dark outline of the given width around every opaque pixel.
   Canvas outlined(int width, Rgba c) const;
   Canvas flippedX() const;
+  // The w x h pixels from (x, y).
+  Canvas cropped(int x, int y, int w, int h) const;
+  // The smallest box (inclusive corners) around the pixels whose alpha is
+  // above minAlpha; false when there is none.
+  bool alphaBox(int minAlpha, int& x0, int& y0, int& x1, int& y1) const;
   // Multiplies every pixel's colour by c (alpha kept).
   void tint(Rgba c);
   // Deterministic speckle noise over opaque pixels (seeded).

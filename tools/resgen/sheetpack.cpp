@@ -17,25 +17,12 @@ struct Trim {
 };
 
 Trim trimOf(const Canvas& c) {
-  Trim t{c.w(), c.h(), -1, -1};
-  for (int y = 0; y < c.h(); ++y)
-    for (int x = 0; x < c.w(); ++x)
-      if (c.get(x, y).a) {
-        t.x0 = std::min(t.x0, x);
-        t.y0 = std::min(t.y0, y);
-        t.x1 = std::max(t.x1, x);
-        t.y1 = std::max(t.y1, y);
-      }
-  if (t.x1 < 0) t = {0, 0, 0, 0};  // an empty frame keeps one pixel
+  Trim t;
+  if (!c.alphaBox(0, t.x0, t.y0, t.x1, t.y1)) t = {0, 0, 0, 0};  // an empty frame keeps one pixel
   return t;
 }
 
-Canvas crop(const Canvas& c, const Trim& t) {
-  Canvas out(t.x1 - t.x0 + 1, t.y1 - t.y0 + 1);
-  for (int y = 0; y < out.h(); ++y)
-    for (int x = 0; x < out.w(); ++x) out.set(x, y, c.get(t.x0 + x, t.y0 + y));
-  return out;
-}
+Canvas crop(const Canvas& c, const Trim& t) { return c.cropped(t.x0, t.y0, t.x1 - t.x0 + 1, t.y1 - t.y0 + 1); }
 
 std::uint8_t clamp8(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
