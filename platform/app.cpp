@@ -68,25 +68,25 @@ AppState& S() {
   return *s;
 }
 
+// The keys the game names itself, both ways.
+struct NamedKey {
+  SDL_Keycode code;
+  const char* name;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {SDLK_ESCAPE, "escape"}, {SDLK_AC_BACK, "back"}, {SDLK_SPACE, "space"}, {SDLK_RETURN, "enter"},
+    {SDLK_BACKSPACE, "backspace"}, {SDLK_DELETE, "delete"}, {SDLK_TAB, "tab"}, {SDLK_LEFT, "left"},
+    {SDLK_RIGHT, "right"}, {SDLK_UP, "up"}, {SDLK_DOWN, "down"}, {SDLK_HOME, "home"}, {SDLK_END, "end"},
+};
+
 std::string keyNameOf(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('a' + (k - SDLK_a)));
   if (k >= SDLK_0 && k <= SDLK_9) return std::string(1, static_cast<char>('0' + (k - SDLK_0)));
   if (k >= SDLK_F1 && k <= SDLK_F12) return "f" + std::to_string(k - SDLK_F1 + 1);
+  for (const auto& nk : kNamedKeys)
+    if (nk.code == k) return nk.name;
   switch (k) {
-    case SDLK_ESCAPE: return "escape";
-    case SDLK_AC_BACK: return "back";
-    case SDLK_SPACE: return "space";
-    case SDLK_RETURN: return "enter";
     case SDLK_KP_ENTER: return "enter";
-    case SDLK_BACKSPACE: return "backspace";
-    case SDLK_DELETE: return "delete";
-    case SDLK_TAB: return "tab";
-    case SDLK_LEFT: return "left";
-    case SDLK_RIGHT: return "right";
-    case SDLK_UP: return "up";
-    case SDLK_DOWN: return "down";
-    case SDLK_HOME: return "home";
-    case SDLK_END: return "end";
     case SDLK_LSHIFT:
     case SDLK_RSHIFT: return "shift";
     case SDLK_LCTRL:
@@ -104,19 +104,8 @@ std::string keyNameOf(SDL_Keycode k) {
 SDL_Keycode keycodeOf(const std::string& name) {
   if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return SDLK_a + (name[0] - 'a');
   if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return SDLK_0 + (name[0] - '0');
-  if (name == "escape") return SDLK_ESCAPE;
-  if (name == "back") return SDLK_AC_BACK;
-  if (name == "space") return SDLK_SPACE;
-  if (name == "enter") return SDLK_RETURN;
-  if (name == "backspace") return SDLK_BACKSPACE;
-  if (name == "delete") return SDLK_DELETE;
-  if (name == "tab") return SDLK_TAB;
-  if (name == "left") return SDLK_LEFT;
-  if (name == "right") return SDLK_RIGHT;
-  if (name == "up") return SDLK_UP;
-  if (name == "down") return SDLK_DOWN;
-  if (name == "home") return SDLK_HOME;
-  if (name == "end") return SDLK_END;
+  for (const auto& nk : kNamedKeys)
+    if (name == nk.name) return nk.code;
   if (name.size() >= 2 && name[0] == 'f') {
     int n = std::atoi(name.c_str() + 1);
     if (n >= 1 && n <= 12) return SDLK_F1 + (n - 1);
