@@ -91,12 +91,7 @@ SheetDataRef loadSheetData(const std::string& path, Dir dir) {
 
 SheetRef newImageSheet(const std::string& texturePath, const SheetDataRef& data, Dir dir) {
   if (!data) return nullptr;
-  auto t = loadTexture(texturePath, dir);
-  if (!t) return nullptr;
-  auto s = std::make_shared<ImageSheet>();
-  s->texture = t;
-  s->data = data;
-  return s;
+  return newImageSheet(loadTexture(texturePath, dir), data);
 }
 
 SheetRef newImageSheet(const TextureRef& texture, const SheetDataRef& data) {
