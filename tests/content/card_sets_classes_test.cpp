@@ -17,6 +17,7 @@
 
 #include "content/card_keys.h"
 #include "content/card_obj.h"
+#include "catalogue_fixture.h"
 #include "content/catalogue.h"
 #include "content/lang_bridge.h"
 #include "framework/value_json.h"
@@ -31,10 +32,7 @@ namespace {
 
 const char* const kSets[] = {"blood", "blue", "fire", "mech", "violet", "voodoo"};
 
-const Catalogue& game() {
-  static Catalogue c = vm::loadCatalogue({.dir = "", .report = false});
-  return c;
-}
+const Catalogue& game() { return vmtest::shippedCatalogue(); }
 
 Value J(const std::string& text) {
   std::optional<Value> v = vm::parseJson(text);

@@ -33,10 +33,7 @@ const std::set<std::string> kFiles = {"data_cards.json", "data_cards_none.json"}
 const std::set<std::string> kClasses = {"any", "red", "green", "none", "negative"};
 const std::vector<std::string> kHeroClasses = {"red", "green", "blue", "violet", "blood", "fire", "voodoo", "mech"};
 
-const Catalogue& game() {
-  static const Catalogue c = vm::loadCatalogue({.dir = "", .report = false});
-  return c;
-}
+const Catalogue& game() { return vmtest::shippedCatalogue(); }
 
 std::vector<const Table*> ourCards() {
   std::vector<const Table*> out;

@@ -36,4 +36,11 @@ inline vm::TableRef parseRecord(const char* json) {
   return v && v->isTable() ? v->asTable() : vm::Table::make();
 }
 
+// The game's own catalogue as it ships, loaded once for every test that
+// only reads it.
+inline const vm::Catalogue& shippedCatalogue() {
+  static const vm::Catalogue c = vm::loadCatalogue({.dir = "", .report = false});
+  return c;
+}
+
 }  // namespace vmtest

@@ -7,6 +7,7 @@
 #include <set>
 #include <functional>
 
+#include "catalogue_fixture.h"
 #include "content/catalogue.h"
 #include "content/data_enemies.h"
 #include "content/data_events.h"
@@ -18,14 +19,7 @@
 using namespace vm;
 
 namespace {
-const Catalogue& game() {
-  static Catalogue c = [] {
-    CatalogueLoadOptions o;
-    o.report = false;
-    return loadCatalogue(o);
-  }();
-  return c;
-}
+const Catalogue& game() { return vmtest::shippedCatalogue(); }
 TableRef list(const char* name) { return game().members().at(name); }
 
 TableRef parse(const char* json) {
