@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "framework/callbacks.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/draw_internal.h"
@@ -54,12 +55,7 @@ struct AppState {
   double touchStartX = 0, touchStartY = 0;
   bool touching = false;
   // Hooks and animators.
-  struct Hook {
-    HookId id;
-    std::function<void()> fn;
-  };
-  std::vector<Hook> hooks;
-  HookId nextHook = 0;
+  CallbackList<std::function<void()>> hooks;
   std::vector<std::function<bool(double)>> animators;
   bool fullscreen = false;
 };
@@ -289,6 +285,8 @@ void push(SDL_Event& ev) {
 }
 }  // namespace
 
+bool routeTouchAt(const std::string& phase, double x, double y) { return routeTouch(phase, x, y); }
+
 bool init(const Config& cfg) {
   auto& s = S();
   if (s.inited) return true;
@@ -434,16 +432,7 @@ void frame() {
   // Network answers come back on this thread, between frames' input and
   // the frame event.
   guard("http poll", [] { vm::http::poll(); });
-  {
-    std::vector<HookId> ids;
-    for (auto& h : s.hooks) ids.push_back(h.id);
-    for (HookId id : ids) {
-      auto it = std::find_if(s.hooks.begin(), s.hooks.end(), [id](const AppState::Hook& h) { return h.id == id; });
-      if (it == s.hooks.end()) continue;
-      auto fn = it->fn;
-      guard("frame hook", fn);
-    }
-  }
+  s.hooks.forEach([](HookId, const std::function<void()>& fn) { guard("frame hook", fn); });
   {
     Event e;
     e.name = "enterFrame";
@@ -494,20 +483,9 @@ void quit() { S().quit = true; }
 bool quitRequested() { return S().quit; }
 std::uint64_t frameCount() { return S().frames; }
 
-HookId addFrameHook(std::function<void()> fn) {
-  auto& s = S();
-  HookId id = ++s.nextHook;
-  s.hooks.push_back({id, std::move(fn)});
-  return id;
-}
+HookId addFrameHook(std::function<void()> fn) { return S().hooks.add(std::move(fn)); }
 
-bool removeFrameHook(HookId id) {
-  auto& h = S().hooks;
-  auto it = std::find_if(h.begin(), h.end(), [id](const AppState::Hook& x) { return x.id == id; });
-  if (it == h.end()) return false;
-  h.erase(it);
-  return true;
-}
+bool removeFrameHook(HookId id) { return S().hooks.remove(id); }
 
 void addAnimator(std::function<bool(double)> fn) { S().animators.push_back(std::move(fn)); }
 

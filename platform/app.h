@@ -84,6 +84,11 @@ void injectWheel(double x, double y, double dy, double dx = 0);  // content unit
 void injectKey(const std::string& keyName, bool down);
 void injectText(const std::string& utf8);
 
+// Routes one touch phase ("began", "moved", "ended") at a content point the
+// way the frame loop routes a press, move or release (benchmarks, tools);
+// true when a listener handled it.
+bool routeTouchAt(const std::string& phase, double x, double y);
+
 // The stage drawn into the frame now (without showing it).
 void render();
 // Reads a pixel of the last drawn frame (0..255 per channel).

@@ -235,10 +235,11 @@ Group::~Group() {
 }
 
 void Group::detach(DisplayObject* child) {
-  auto it = std::find_if(children_.begin(), children_.end(), [child](const ObjRef& c) { return c.get() == child; });
-  if (it != children_.end()) {
+  // From the top: what goes is most often what came last.
+  auto it = std::find_if(children_.rbegin(), children_.rend(), [child](const ObjRef& c) { return c.get() == child; });
+  if (it != children_.rend()) {
     (*it)->parent_ = nullptr;
-    children_.erase(it);
+    children_.erase(std::next(it).base());
   }
 }
 
@@ -267,9 +268,13 @@ void Group::remove(int index) {
 }
 
 void Group::removeAllChildren() {
-  while (!children_.empty()) {
-    ObjRef c = children_.back();
-    c->removeSelf();
+  // All at once: each child is taken off and marked as removeSelf would,
+  // without searching the list for it.
+  std::vector<ObjRef> old;
+  old.swap(children_);
+  for (auto it = old.rbegin(); it != old.rend(); ++it) {
+    (*it)->parent_ = nullptr;
+    (*it)->markRemoved();
   }
 }
 

@@ -1,9 +1,10 @@
 #include "platform/events.h"
 
-#include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "framework/callbacks.h"
 #include "platform/display.h"
 #include "platform/errors.h"
 
@@ -11,12 +12,14 @@ namespace vm::platform {
 
 namespace {
 struct Entry {
-  ListenerId id;
   Listener fn;
   const void* key;
 };
 struct Registry {
-  std::map<std::string, std::vector<Entry>> byName;
+  // Lists are never erased (a dispatch may be walking one); emptied ones
+  // stay as empty lists.
+  std::map<std::string, CallbackList<Entry>> byName;
+  std::unordered_map<ListenerId, CallbackList<Entry>*> listOf;  // id -> its name's list
   ListenerId next = 0;
 };
 Registry& reg() {
@@ -34,72 +37,73 @@ namespace events {
 ListenerId add(const std::string& name, Listener fn, const void* key) {
   auto& r = reg();
   ListenerId id = ++r.next;
-  r.byName[name].push_back({id, std::move(fn), key});
+  auto& l = r.byName[name];
+  l.addWithId(id, {std::move(fn), key});
+  r.listOf[id] = &l;
   return id;
 }
 
 bool remove(const std::string& name, ListenerId id) {
   auto& r = reg();
-  auto it = r.byName.find(name);
-  if (it == r.byName.end()) return false;
-  auto& v = it->second;
-  auto e = std::find_if(v.begin(), v.end(), [id](const Entry& x) { return x.id == id; });
-  if (e == v.end()) return false;
-  v.erase(e);
-  return true;
+  auto it = r.listOf.find(id);
+  if (it == r.listOf.end()) return false;
+  auto n = r.byName.find(name);
+  if (n == r.byName.end() || &n->second != it->second) return false;
+  r.listOf.erase(it);
+  return n->second.remove(id);
 }
 
 bool remove(ListenerId id) {
-  for (auto& [n, v] : reg().byName) {
-    auto e = std::find_if(v.begin(), v.end(), [id](const Entry& x) { return x.id == id; });
-    if (e != v.end()) {
-      v.erase(e);
-      return true;
-    }
-  }
-  return false;
+  auto& r = reg();
+  auto it = r.listOf.find(id);
+  if (it == r.listOf.end()) return false;
+  auto* l = it->second;
+  r.listOf.erase(it);
+  return l->remove(id);
 }
 
 std::vector<ListenerId> list(const std::string& name) {
   std::vector<ListenerId> out;
   auto& r = reg();
   auto it = r.byName.find(name);
-  if (it != r.byName.end())
-    for (auto& e : it->second) out.push_back(e.id);
+  if (it != r.byName.end()) it->second.each([&](ListenerId id, const Entry&) { out.push_back(id); });
   return out;
 }
 
 std::vector<std::string> names() {
   std::vector<std::string> out;
-  for (auto& [n, v] : reg().byName)
-    if (!v.empty()) out.push_back(n);
+  for (auto& [n, l] : reg().byName)
+    if (!l.empty()) out.push_back(n);
   return out;
 }
 
 const void* keyOf(ListenerId id) {
-  for (auto& [n, v] : reg().byName)
-    for (auto& e : v)
-      if (e.id == id) return e.key;
-  return nullptr;
+  auto& r = reg();
+  auto it = r.listOf.find(id);
+  if (it == r.listOf.end()) return nullptr;
+  const Entry* e = it->second->find(id);
+  return e ? e->key : nullptr;
 }
 
-std::size_t count() {
-  std::size_t n = 0;
-  for (auto& [k, v] : reg().byName) n += v.size();
-  return n;
-}
+std::size_t count() { return reg().listOf.size(); }
 
-void removeAll(const std::string& name) { reg().byName.erase(name); }
+void removeAll(const std::string& name) {
+  auto& r = reg();
+  auto it = r.byName.find(name);
+  if (it == r.byName.end()) return;
+  it->second.each([&](ListenerId id, const Entry&) { r.listOf.erase(id); });
+  it->second.clear();
+}
 
 void dedupe() {
-  for (auto& [n, v] : reg().byName) {
+  auto& r = reg();
+  for (auto& [n, l] : r.byName) {
     std::unordered_set<const void*> seen;
-    std::vector<Entry> keep;
-    for (auto& e : v) {
-      if (e.key && !seen.insert(e.key).second) continue;
-      keep.push_back(std::move(e));
-    }
-    v = std::move(keep);
+    l.removeIf([&](ListenerId id, const Entry& e) {
+      if (!e.key || seen.insert(e.key).second) return false;
+      r.listOf.erase(id);
+      return true;
+    });
   }
 }
 
@@ -107,25 +111,23 @@ bool dispatch(Event& e) {
   auto& r = reg();
   auto it = r.byName.find(e.name);
   if (it == r.byName.end() || it->second.empty()) return false;
-  // Snapshot of ids: listeners added now wait for the next event; removed
-  // ones are looked up again before each call.
-  std::vector<ListenerId> ids;
-  ids.reserve(it->second.size());
-  for (auto& x : it->second) ids.push_back(x.id);
+  // A snapshot walk: listeners added now wait for the next event; removed
+  // ones are not called any more. Each listener is called in place.
+  const std::string where = e.name;
   bool handled = false;
-  for (ListenerId id : ids) {
-    auto& v = r.byName[e.name];
-    auto f = std::find_if(v.begin(), v.end(), [id](const Entry& x) { return x.id == id; });
-    if (f == v.end()) continue;
-    Listener fn = f->fn;  // a copy: the listener may remove itself
+  it->second.forEach([&](ListenerId, Entry& x) {
     bool h = false;
-    guard(e.name.c_str(), [&] { h = fn(e); });
+    guard(where.c_str(), [&] { h = x.fn(e); });
     handled = handled || h;
-  }
+  });
   return handled;
 }
 
-void reset() { reg().byName.clear(); }
+void reset() {
+  auto& r = reg();
+  for (auto& [n, l] : r.byName) l.clear();
+  r.listOf.clear();
+}
 
 }  // namespace events
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "framework/callbacks.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/errors.h"
@@ -26,7 +27,6 @@ double inE(int kind, double t) {
 double outE(int kind, double t) { return 1 - inE(kind, 1 - t); }
 
 struct Tw {
-  TweenId id;
   std::shared_ptr<DisplayObject> obj;
   std::vector<Target> targets;
   std::vector<double> from;
@@ -35,13 +35,9 @@ struct Tw {
   double start;  // time the delay began
   bool begun = false;
 };
-struct State {
-  std::vector<Tw> list;
-  TweenId next = 0;
-};
-State& st() {
-  static auto* s = new State;
-  return *s;
+CallbackList<Tw>& list() {
+  static auto* l = new CallbackList<Tw>;
+  return *l;
 }
 
 double getProp(DisplayObject& o, const Target& t) {
@@ -74,11 +70,7 @@ void setProp(DisplayObject& o, const Target& t, double v) {
 
 TweenId add(const std::shared_ptr<DisplayObject>& obj, std::vector<Target> targets, Params p, bool fromMode) {
   if (!obj) return 0;
-  auto& s = st();
-  Tw t{++s.next, obj, std::move(targets), {}, fromMode, std::move(p), getTimer(), false};
-  TweenId id = t.id;
-  s.list.push_back(std::move(t));
-  return id;
+  return list().add(Tw{obj, std::move(targets), {}, fromMode, std::move(p), getTimer(), false});
 }
 }  // namespace
 
@@ -127,56 +119,30 @@ TweenId from(const std::shared_ptr<DisplayObject>& obj, std::vector<Target> targ
   return add(obj, std::move(targets), std::move(p), true);
 }
 
-bool cancel(TweenId id) {
-  auto& l = st().list;
-  auto it = std::find_if(l.begin(), l.end(), [id](const Tw& t) { return t.id == id; });
-  if (it == l.end()) return false;
-  l.erase(it);
-  return true;
-}
+bool cancel(TweenId id) { return list().remove(id); }
 
 int cancelAll(const DisplayObject* obj) {
-  auto& l = st().list;
-  auto n = l.size();
-  l.erase(std::remove_if(l.begin(), l.end(), [obj](const Tw& t) { return t.obj.get() == obj; }), l.end());
-  return static_cast<int>(n - l.size());
+  return static_cast<int>(list().removeIf([obj](TweenId, const Tw& t) { return t.obj.get() == obj; }));
 }
 
 int cancelTag(const std::string& tag) {
-  auto& l = st().list;
-  auto n = l.size();
-  l.erase(std::remove_if(l.begin(), l.end(), [&](const Tw& t) { return !tag.empty() && t.p.tag == tag; }), l.end());
-  return static_cast<int>(n - l.size());
+  if (tag.empty()) return 0;
+  return static_cast<int>(list().removeIf([&](TweenId, const Tw& t) { return t.p.tag == tag; }));
 }
 
-void cancelEverything() { st().list.clear(); }
+void cancelEverything() { list().clear(); }
 
-bool running(TweenId id) {
-  auto& l = st().list;
-  return std::any_of(l.begin(), l.end(), [id](const Tw& t) { return t.id == id; });
-}
+bool running(TweenId id) { return list().contains(id); }
 
-std::size_t count() { return st().list.size(); }
+std::size_t count() { return list().size(); }
 
 void update(double now) {
-  auto& s = st();
-  std::vector<TweenId> ids;
-  ids.reserve(s.list.size());
-  for (auto& t : s.list) ids.push_back(t.id);
-  std::size_t cursor = 0;
-  for (TweenId id : ids) {
-    // Tweens only ever get appended or erased, so the search moves forward.
-    if (cursor >= s.list.size() || s.list[cursor].id != id) {
-      auto it = std::find_if(s.list.begin(), s.list.end(), [id](const Tw& t) { return t.id == id; });
-      if (it == s.list.end()) continue;
-      cursor = static_cast<std::size_t>(it - s.list.begin());
-    }
-    Tw& t = s.list[cursor];
+  auto& l = list();
+  // A walk over the tweens present now: finished ones leave the list as
+  // they end (each in O(1) for the walk), tweens started meanwhile wait.
+  l.forEach([&](TweenId id, Tw& t) {
     double el = now - t.start - t.p.delay;
-    if (el < 0) {
-      ++cursor;
-      continue;
-    }
+    if (el < 0) return;
     DisplayObject& o = *t.obj;
     if (!t.begun) {
       t.begun = true;
@@ -192,12 +158,10 @@ void update(double now) {
     if (k >= 1) {
       auto obj = t.obj;
       auto done = std::move(t.p.onComplete);
-      s.list.erase(s.list.begin() + static_cast<long>(cursor));
+      l.remove(id);
       if (done) guard("tween onComplete", [&] { done(*obj); });
-    } else {
-      ++cursor;
     }
-  }
+  });
 }
 
 }  // namespace vm::platform::tween
