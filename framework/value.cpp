@@ -141,6 +141,8 @@ struct Table::Index {
   std::unordered_map<const void*, std::uint32_t> pos;
 };
 
+void Table::IndexDeleter::operator()(Index* i) const { delete i; }
+
 static const void* keyId(const Key& k) { return &k.str(); }
 
 TableRef Table::list(std::initializer_list<Value> items) {
@@ -175,7 +177,7 @@ void Table::rebuildIndex() {
     index_.reset();
     return;
   }
-  if (!index_) index_ = std::make_shared<Index>();
+  if (!index_) index_.reset(new Index());
   index_->pos.clear();
   index_->pos.reserve(fields_.size() * 2);
   for (std::uint32_t i = 0; i < fields_.size(); ++i) index_->pos[keyId(fields_[i].first)] = i;

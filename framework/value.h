@@ -4,9 +4,14 @@
 //
 // A table has keyed fields (string keys, insertion order kept) and a list
 // part (positions 1..n). Tables are held by reference: copying a Value that
-// holds a table shares the table. Copies of the table itself are explicit:
+// holds a table shares the table. Copies of the table itself are explicit
+// and the only ones (a Table has no copy constructor or copy assignment):
 // listCopy (positions only), shallowCopy (every key, nested tables shared)
 // and deepCopy (nothing shared with the source).
+//
+// A Value is made from nothing, a flag, a number, a text (const char*,
+// std::string, std::string_view), a table or a function. A pointer of any
+// other kind and a char do not compile.
 //
 // Reads never insert a key and never throw: a missing key or a value of the
 // wrong type gives the caller's default. Storing nothing removes the key.
@@ -68,6 +73,17 @@ class Value {
   Value(double n) : v_(n) {}
   Value(float n) : v_(static_cast<double>(n)) {}
   Value(const char* s) : v_(std::string(s)) {}
+  // A pointer of any other kind would silently become `true`, and a char a
+  // number: neither compiles. Write the text or the number you mean.
+  template <class T>
+  Value(T*) = delete;
+  template <class T, class C>
+  Value(T C::*) = delete;
+  Value(char) = delete;
+  Value(wchar_t) = delete;
+  Value(char8_t) = delete;
+  Value(char16_t) = delete;
+  Value(char32_t) = delete;
   Value(std::string s) : v_(std::move(s)) {}
   Value(std::string_view s) : v_(std::string(s)) {}
   Value(TableRef t);
@@ -121,6 +137,14 @@ class Value {
 class Table {
  public:
   using Field = std::pair<Key, Value>;
+
+  Table() = default;
+  // Copies are explicit (listCopy, shallowCopy, deepCopy): an implicit copy
+  // would leave the caller unsure what the copy shares with its source.
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+  Table(Table&&) noexcept = default;
+  Table& operator=(Table&&) noexcept = default;
 
   static TableRef make() { return std::make_shared<Table>(); }
   static TableRef list(std::initializer_list<Value> items);
@@ -190,7 +214,10 @@ class Table {
   std::vector<Field> fields_;
   std::vector<Value> list_;
   struct Index;
-  std::shared_ptr<Index> index_;  // built for tables with many fields
+  struct IndexDeleter {
+    void operator()(Index* i) const;
+  };
+  std::unique_ptr<Index, IndexDeleter> index_;  // built for tables with many fields
 };
 
 }  // namespace vm

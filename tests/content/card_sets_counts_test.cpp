@@ -77,7 +77,7 @@ bool anyNested(const Value& v, const std::function<bool(const Table&)>& pred) {
 }
 
 bool putsShivInHand(const Table& card) {
-  return anyNested(Value(std::make_shared<Table>(card)), [](const Table& t) {
+  return anyNested(Value(card.shallowCopy()), [](const Table& t) {
     TableRef add = t.tbl(Key("addCards"));
     TableRef hand = add ? add->tbl(Key("hand")) : nullptr;
     if (!hand) return false;

@@ -300,7 +300,7 @@ TEST(BaseCardSetsLinks, TheCardsGivenInFullStandAsGiven) {
       if (match) found.push_back(card);
     }
     ASSERT_EQ(found.size(), 1u) << (*k.tag ? k.tag : k.cls);
-    TableRef rec = std::make_shared<Table>(*found[0]);
+    TableRef rec = found[0]->shallowCopy();
     rec->set(Key("tag"), Value());
     auto want = vm::parseJson(k.json);
     ASSERT_TRUE(want);
@@ -328,7 +328,7 @@ TEST(BaseCardSetsLinks, TheCardsGivenInFullStandAsGiven) {
   ASSERT_EQ(neg.size(), negatives.size());
   std::set<std::string> tags;
   for (std::size_t i = 0; i < neg.size(); ++i) {
-    TableRef rec = std::make_shared<Table>(*neg[i]);
+    TableRef rec = neg[i]->shallowCopy();
     tags.insert(rec->str(Key("tag")));
     rec->set(Key("tag"), Value());
     EXPECT_TRUE(sameValue(Value(rec), *vm::parseJson(negatives[i]))) << i << ": " << vm::dumpJson(Value(rec));

@@ -4,11 +4,40 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "framework/rng.h"
 #include "framework/value_json.h"
 
 using namespace vm;
+
+// What a Value may be made from, checked by the compiler: texts as texts,
+// numbers as numbers; pointers and chars do not compile.
+namespace {
+void plainFunction() {}
+struct Holder {
+  int field;
+};
+}  // namespace
+static_assert(std::is_constructible_v<Value, const char*>);
+static_assert(std::is_constructible_v<Value, decltype("text")>);
+static_assert(std::is_constructible_v<Value, std::nullptr_t>);
+static_assert(std::is_constructible_v<Value, TableRef>);
+static_assert(std::is_constructible_v<Value, unsigned char>);  // a byte is a number
+static_assert(!std::is_constructible_v<Value, char*>);
+static_assert(!std::is_constructible_v<Value, int*>);
+static_assert(!std::is_constructible_v<Value, const void*>);
+static_assert(!std::is_constructible_v<Value, Table*>);
+static_assert(!std::is_constructible_v<Value, const Value*>);
+static_assert(!std::is_constructible_v<Value, decltype(&plainFunction)>);
+static_assert(!std::is_constructible_v<Value, decltype(&Holder::field)>);
+static_assert(!std::is_constructible_v<Value, char>);
+static_assert(!std::is_constructible_v<Value, char8_t>);
+static_assert(!std::is_constructible_v<Value, wchar_t>);
+// Tables are copied only through the named copies.
+static_assert(!std::is_copy_constructible_v<Table>);
+static_assert(!std::is_copy_assignable_v<Table>);
+static_assert(std::is_move_constructible_v<Table>);
 
 TEST(Value, TruthinessAndTypedReadsWithDefaults) {
   EXPECT_FALSE(Value().truthy());
@@ -82,6 +111,25 @@ TEST(Value, DeepCopyKeepsSharingAndCycles) {
   EXPECT_FALSE(big->has("f40"));
   EXPECT_EQ(big->num("f0"), 0);
   EXPECT_NE(bigCopy->tbl("nested"), shared);
+}
+
+TEST(Value, ACopyNeverChangesItsSourceThroughTheIndex) {
+  // Tables of many fields keep a hash index; every named copy gets its own.
+  TableRef big = Table::make();
+  for (int i = 0; i < 20; ++i) big->set("f" + std::to_string(i), i);
+  for (TableRef copy : {big->shallowCopy(), big->deepCopy()}) {
+    copy->set("f0", Value());
+    copy->set("only", 1);
+    EXPECT_EQ(big->num("f19"), 19);
+    EXPECT_EQ(big->num("f0", -1), 0);
+    EXPECT_FALSE(big->has("only"));
+    EXPECT_EQ(copy->num("f19"), 19);
+    EXPECT_TRUE(copy->has("only"));
+  }
+  Table moved = std::move(*big->shallowCopy());
+  EXPECT_EQ(moved.num("f19"), 19);
+  moved.set("f20", 20);
+  EXPECT_EQ(moved.num("f20"), 20);
 }
 
 TEST(Value, ListPart) {
