@@ -8,10 +8,7 @@
 #include "framework/buildflags.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
-#include "framework/tavikHelper.h"
 #include "framework/value_json.h"
-#include "platform/files.h"
-#include "lang_bridge.h"
 #include "triggers.h"
 
 namespace vm {
@@ -144,30 +141,6 @@ void Catalogue::mergeConditions(const Table& packConditions) {
   }
 }
 
-void Catalogue::addPackCards(const Table& packCards) {
-  std::unordered_set<std::string> brought;
-  for (const Value& v : packCards.items())
-    if (const Table* t = v.tablePtr()) brought.insert(t->str(VM_KEY("tag")));
-  auto& items = cards->items();
-  std::vector<Value> kept;
-  kept.reserve(items.size());
-  for (auto& v : items) {
-    const Table* t = v.tablePtr();
-    if (t && brought.count(t->str(VM_KEY("tag")))) continue;
-    kept.push_back(std::move(v));
-  }
-  items = std::move(kept);
-  for (const Value& v : packCards.items()) {
-    const Table* t = v.tablePtr();
-    if (!t) continue;
-    std::string tag = t->str(VM_KEY("tag"));
-    cards->push(v);
-    if (tag.empty()) continue;
-    cards_indexes->set(Key(tag), v);
-    if (!build().options_debug) addCardEnglishName(tag);
-  }
-}
-
 void Catalogue::normaliseConditionPlays() {
   // Collect first: replacing entries while walking the map is not safe.
   std::vector<std::pair<Key, TableRef>> changed;
@@ -198,12 +171,12 @@ void Catalogue::normaliseConditionPlays() {
 
 class CatalogueLoader {
  public:
-  explicit CatalogueLoader(Catalogue& c) : c_(c) {}
+  CatalogueLoader(Catalogue& c, const CatalogueSource& source) : c_(c), source_(source) {}
 
-  void loadDir(const std::string& dir) {
+  void load() {
     for (const std::string& module : catalogueLoadOrder()) {
       std::string file = module + ".json";
-      std::optional<Value> doc = readModule(dir + "/" + file, file);
+      std::optional<Value> doc = readModule(file);
       if (module == "data_conditions") {
         // The opening of the condition module: index, names, potion index,
         // upgrade patches; then its own entries.
@@ -220,8 +193,8 @@ class CatalogueLoader {
   }
 
  private:
-  std::optional<Value> readModule(const std::string& path, const std::string& file) {
-    std::optional<std::string> text = platform::readPath(path);
+  std::optional<Value> readModule(const std::string& file) {
+    std::optional<std::string> text = source_.read ? source_.read(file) : std::nullopt;
     if (!text) return std::nullopt;  // a missing module file is skipped
     JsonError err;
     std::optional<Value> doc = parseJson(*text, &err);
@@ -304,14 +277,14 @@ class CatalogueLoader {
   }
 
   void buildIndex() {
-    bool names = !build().options_debug;
+    bool names = !build().options_debug && source_.cardName;
     for (const Value& v : c_.cards->items()) {
       const Table* card = v.tablePtr();
       if (!card) continue;  // reported by the check pass
       const Value* tag = card->find(VM_KEY("tag"));
       if (!tag || !tag->isString() || tag->asString().empty()) continue;
       c_.cards_indexes->set(Key(tag->asString()), v);
-      if (names) addCardEnglishName(tag->asString());
+      if (names) source_.cardName(tag->asString());
     }
   }
 
@@ -408,18 +381,17 @@ class CatalogueLoader {
   }
 
   Catalogue& c_;
+  const CatalogueSource& source_;
 };
 
-std::string catalogueJsonDir() { return resourceDir() + "/content/json"; }
-
-Catalogue loadCatalogue(const CatalogueLoadOptions& options) {
+Catalogue loadCatalogueFrom(const CatalogueSource& source, bool report) {
   Catalogue c;
-  CatalogueLoader loader(c);
-  loader.loadDir(options.dir.empty() ? catalogueJsonDir() : options.dir);
+  CatalogueLoader loader(c, source);
+  loader.load();
   prepareRunContent(c);
   std::vector<CheckIssue> found = checkCatalogue(c);
   c.issues.insert(c.issues.end(), found.begin(), found.end());
-  if (options.report) reportIssues(c.issues);
+  if (report) reportIssues(c.issues);
   return c;
 }
 
@@ -429,13 +401,5 @@ Catalogue& catalogue() {
 }
 
 void installCatalogue(Catalogue c) { catalogue() = std::move(c); }
-
-void loadGameCatalogue() {
-  installCatalogue(loadCatalogue());
-  // Both are walked again after the content packs; neither changes what
-  // it already did.
-  catalogue().fillPotionIndex();
-  catalogue().normaliseConditionPlays();
-}
 
 }  // namespace vm

@@ -21,6 +21,8 @@
 //     each listed card (found through the index) gets that `onUpgrade`.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -98,7 +100,7 @@ class Catalogue {
   void mergeConditions(const Table& packConditions);
   // A content pack's cards: every record of a tag the pack brings is removed
   // from `cards`, the pack's records are appended and indexed, and their
-  // English names registered.
+  // English names registered (library vm_content_load).
   void addPackCards(const Table& packCards);
   // After the content packs: each condition whose `play` has `dmg` gets
   // `strX` 0 and `dtype` DTYPE_DIRECT where absent; with `armor`, `dexX` 0.
@@ -119,9 +121,23 @@ struct CatalogueLoadOptions {
   bool report = true;
 };
 
-// Reads the module files of options.dir in load order into a new catalogue,
-// builds the card index, registers English names, applies the upgrade
-// patches, resolves shared useObj names and runs the check pass.
+// Where the loader takes its module files from. read: the text of a module
+// file by its name ("data_cards.json"), nothing when it is missing.
+// cardName: called with the tag of every indexed card outside debug builds
+// (the game registers the tag as the card's English name); may be empty.
+struct CatalogueSource {
+  std::function<std::optional<std::string>(const std::string& file)> read;
+  std::function<void(std::string_view tag)> cardName;
+};
+
+// Reads the module files in load order into a new catalogue, builds the
+// card index, names the cards, applies the upgrade patches, resolves shared
+// useObj names and runs the check pass. Needs no file access.
+Catalogue loadCatalogueFrom(const CatalogueSource& source, bool report = true);
+
+// The same from the module files of options.dir, registering English names
+// with the language manager (library vm_content_load, as are
+// catalogueJsonDir and loadGameCatalogue).
 Catalogue loadCatalogue(const CatalogueLoadOptions& options = {});
 
 // The folder the game reads its module files from.
@@ -133,7 +149,7 @@ Catalogue& catalogue();
 // the potion index and normalises the condition plays. After the content packs the start-up calls, in this
 // order, addPackCards / mergeConditions per pack, fillPotionIndex and
 // normaliseConditionPlays.
-void loadGameCatalogue();
+void loadGameCatalogue();  // vm_content_load
 void installCatalogue(Catalogue c);
 
 // Shorthands over the game's catalogue.

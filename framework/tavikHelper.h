@@ -4,8 +4,10 @@
 // splitter, small number and flag conversions, and the helper namespace
 // `tavik` with the battle's per-event flag tables.
 //
-// The display helpers (groups, bars, frames, outlined text) live with the
-// widgets.
+// The display helpers (groups, bars, frames, outlined text) and the
+// pixel-art switches live with the widgets. The folder and file operations
+// are the helper's files part (library vm_files); everything else links
+// without file access (library vm_base).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@
 
 namespace vm {
 
-// ---- folders and files --------------------------------------------------
+// ---- folders and files (vm_files) ------------------------------------------
 
 enum class Dir { Documents, Resource, Temporary };
 
@@ -126,13 +128,6 @@ std::vector<std::string> string_split(std::string_view text, std::string_view se
 bool numberToBoolean(const Value& v);
 std::string booleanToSwitch(const Value& v);
 int booleanToNumber(const Value& v);
-
-// ---- texture filtering --------------------------------------------------------
-// Pictures loaded from now on keep crisp pixels when scaled (pixel art);
-// pixelArtOff goes back to smooth filtering. Screens call them around the
-// creation of their pixel-art images.
-void pixelArtOn();
-void pixelArtOff();
 
 // ---- the helper namespace ---------------------------------------------------
 // `tavik` with `cashedItemsPerEvents` and `cashedConsPerEvents` (event name

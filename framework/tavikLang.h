@@ -12,6 +12,12 @@
 // language's file, its extra rows "data/lang_<id>1.tsv".."5.tsv" and the
 // words added since). The choice is saved in "lang.settings".
 // The flag picker that switches languages on screen comes with the widgets.
+//
+// Reading files (the manager's construction, setLanguage, loadSettings,
+// saveSettings, language(), resetLanguage(), setupLanguages and the free
+// get_txt_force) is the files part (library vm_files); the free get_txt,
+// get_name_id and get_name need no files (vm_base): without a manager
+// get_txt gives the id itself.
 #pragma once
 
 #include <functional>

@@ -42,6 +42,9 @@ void arrangeGroup(const GroupRef& group, double step) {
   for (int i = 1; i <= n; ++i) group->child(i - 1)->x = (i - n / 2.0 - 0.5) * step;
 }
 
+void pixelArtOn() { platform::setDefaultFilter(platform::Filter::Nearest); }
+void pixelArtOff() { platform::setDefaultFilter(platform::Filter::Linear); }
+
 ImageRef newPixelart(const GroupRef& parent, const std::string& path, double x, double y) {
   pixelArtOn();
   ImageRef img = platform::newImage(parent, path);

@@ -32,6 +32,11 @@ void cleanGroup(const platform::ObjRef& group);
 void transitionRemoveSelfHandler(platform::DisplayObject& obj);
 void removeMe(const platform::ObjRef& obj);
 void arrangeGroup(const platform::GroupRef& group, double step);
+// Pictures loaded from now on keep crisp pixels when scaled (pixel art);
+// pixelArtOff goes back to smooth filtering. Screens call them around the
+// creation of their pixel-art images; newPixelart does both around one.
+void pixelArtOn();
+void pixelArtOff();
 platform::ImageRef newPixelart(const platform::GroupRef& parent, const std::string& path, double x, double y);
 std::string getPrettyNumber(double n);
 

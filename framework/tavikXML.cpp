@@ -1,11 +1,8 @@
 #include "tavikXML.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include "log.h"
 
 namespace vm {
 
@@ -237,25 +234,6 @@ TableRef XmlReader::ParseXmlText(std::string_view s) const {
   TableRef kids = stack.front()->tbl("child");
   if (!kids || kids->size() == 0) return nullptr;
   return kids->at(1).asTable();
-}
-
-TableRef XmlReader::loadFile(std::string_view path, Dir dir) const {
-  auto full = pathFor(path, dir);
-  if (!full) {
-    log("xml loadFile " + std::string(path) + ": not a file of this folder");
-    return nullptr;
-  }
-  std::FILE* f = std::fopen(full->c_str(), "rb");
-  if (!f) {
-    log("xml loadFile " + *full + ": " + std::strerror(errno));
-    return nullptr;
-  }
-  std::string text;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  std::fclose(f);
-  return ParseXmlText(text);
 }
 
 TableRef XmlReader::get_xml_by_cname(const TableRef& elem, std::string_view name) {

@@ -17,6 +17,7 @@
 #include "framework/tavikWidgets.h"
 #include "platform/effects.h"
 #include "platform/events.h"
+#include "platform/texture.h"
 #include "platform/tween.h"
 #include "support/testkit.h"
 
@@ -30,6 +31,13 @@ class Widgets : public ::testing::Test {
   void TearDown() override { vm::scaleGraphics = 2; }
   vmtest::Kit kit;
 };
+
+TEST_F(Widgets, PixelArtSwitchesSetTheDefaultFilter) {
+  vm::pixelArtOn();
+  EXPECT_EQ(vm::platform::defaultFilter(), vm::platform::Filter::Nearest);
+  vm::pixelArtOff();
+  EXPECT_EQ(vm::platform::defaultFilter(), vm::platform::Filter::Linear);
+}
 
 TEST_F(Widgets, BarsStretchTheirMiddleAndNarrowTheirEnds) {
   // black_bar: ends 16 wide, 40 high.

@@ -13,7 +13,6 @@
 #include "framework/log.h"
 #include "framework/rng.h"
 #include "framework/tavikLang.h"
-#include "platform/texture.h"
 #include "support/testdirs.h"
 
 using namespace vm;
@@ -354,11 +353,6 @@ TEST(HelperMisc, AddValClocksGeometryAndFlags) {
   EXPECT_EQ(booleanToSwitch(true), "on");
   EXPECT_EQ(booleanToSwitch(Value()), "off");
   EXPECT_EQ(booleanToNumber(0), 1);  // 0 is true in the game's logic
-
-  pixelArtOn();
-  EXPECT_EQ(platform::defaultFilter(), platform::Filter::Nearest);
-  pixelArtOff();
-  EXPECT_EQ(platform::defaultFilter(), platform::Filter::Linear);
 
   TableRef ns = tavik();
   EXPECT_TRUE(ns->tbl("cashedItemsPerEvents"));

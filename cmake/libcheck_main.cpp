@@ -1,0 +1,2 @@
+// The program that links one SDL-free library whole (see cmake/libraries.cmake).
+int main() { return 0; }
