@@ -4,7 +4,9 @@
 
 #include "framework/buildflags.h"
 #include "framework/log.h"
+#include "framework/modal.h"
 #include "framework/tavikScale.h"
+#include "platform/app.h"
 #include "platform/errors.h"
 #include "platform/events.h"
 
@@ -16,7 +18,28 @@ void Director::registerScreen(const std::string& moduleName, ScreenFactory facto
 
 bool Director::hasScreen(const std::string& moduleName) const { return screens_.count(moduleName) > 0; }
 
-void Director::changeScene(const Value& prs, const std::string& moduleName) {
+void Director::changeScene(const Value& prs, const std::string& moduleName, Shown shown) {
+  if (!platform::inFrame()) {
+    changeNow(prs, moduleName, shown);
+    return;
+  }
+  bool first = pending_.empty();
+  pending_.push_back({prs, moduleName, std::move(shown)});
+  if (first) platform::atFrameEnd([this] { runPending(); });
+}
+
+void Director::runPending() {
+  // In order; a change that a factory asks for joins the queue. A few per
+  // frame at most, the rest at the next frame's end.
+  for (int n = 0; n < 8 && !pending_.empty(); ++n) {
+    Pending p = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    changeNow(p.prs, p.moduleName, p.shown);
+  }
+  if (!pending_.empty()) platform::atFrameEnd([this] { runPending(); });
+}
+
+void Director::changeNow(const Value& prs, const std::string& moduleName, const Shown& shown) {
   auto it = screens_.find(moduleName);
   if (it == screens_.end()) {
     log("director: no screen module \"" + moduleName + "\"; the scene stays as it is");
@@ -29,6 +52,7 @@ void Director::changeScene(const Value& prs, const std::string& moduleName) {
       platform::guard("removeAll", release);
     }
     oldName_ = old->name;
+    closeAllModals();  // the windows of a scene go with it
     old->dead = true;
     old->removeSelf();
     current_.reset();
@@ -49,6 +73,7 @@ void Director::changeScene(const Value& prs, const std::string& moduleName) {
   back->setFillColor(0, 0, 0, 1);
   back->toBack();
   backdrop_ = back;
+  if (shown) platform::guard("scene shown", [&] { shown(scene); });
 }
 
 void Director::showSaveBorder() {
@@ -74,6 +99,7 @@ void Director::purgeListeners(const std::string& eventName) { platform::events::
 void Director::cleanListeners() { platform::events::dedupe(); }
 
 void Director::reset() {
+  pending_.clear();
   screens_.clear();
   current_.reset();
   oldName_.reset();

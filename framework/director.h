@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/btn.h"
 #include "framework/value.h"
@@ -59,8 +60,22 @@ class Director {
   // Replaces the current scene by the one the named module builds. An
   // unknown module logs a console line and changes nothing. A factory that
   // fails (throws or returns nothing) leaves no current scene.
-  void changeScene(const Value& prs, const std::string& moduleName);
-  void changeScene(const std::string& moduleName) { changeScene(Value(), moduleName); }
+  //
+  // Asked for while a frame runs its callbacks (a tap, a key, a timer, a
+  // tween's end, a frame listener, a network answer), the change takes
+  // place at the end of that frame, before it is drawn: the listener that
+  // asked finishes with the old scene still shown, and so does everything
+  // else called in that dispatch. Outside a frame it takes place at once.
+  // Several changes asked for in one frame take place in turn, in order.
+  // shown, when given, is called with the new scene right after it is in
+  // place (not when the change fails).
+  using Shown = std::function<void(const LocalGroupRef&)>;
+  void changeScene(const Value& prs, const std::string& moduleName, Shown shown = {});
+  void changeScene(const std::string& moduleName, Shown shown = {}) {
+    changeScene(Value(), moduleName, std::move(shown));
+  }
+  // A change waits for the end of the frame.
+  bool changePending() const { return !pending_.empty(); }
 
   LocalGroupRef getCurrHandler() const { return current_; }
   const std::optional<std::string>& getOldSceneName() const { return oldName_; }
@@ -80,6 +95,14 @@ class Director {
   void reset();
 
  private:
+  void changeNow(const Value& prs, const std::string& moduleName, const Shown& shown);
+  void runPending();
+  struct Pending {
+    Value prs;
+    std::string moduleName;
+    Shown shown;
+  };
+  std::vector<Pending> pending_;
   std::map<std::string, ScreenFactory> screens_;
   LocalGroupRef current_;
   std::optional<std::string> oldName_;

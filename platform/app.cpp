@@ -57,6 +57,8 @@ struct AppState {
   // Hooks and animators.
   CallbackList<std::function<void()>> hooks;
   std::vector<std::function<bool(double)>> animators;
+  std::vector<std::function<void()>> frameEnd;
+  bool inFrame = false;
   bool fullscreen = false;
 };
 AppState& S() {
@@ -421,6 +423,7 @@ void render() {
 void frame() {
   auto& s = S();
   if (!s.inited) return;
+  s.inFrame = true;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) handleEvent(ev);
   double now = clock::beginFrame();
@@ -452,6 +455,12 @@ void frame() {
     for (auto& a : s.animators) keep.push_back(std::move(a));  // added meanwhile
     s.animators = std::move(keep);
   }
+  for (int round = 0; round < 4 && !s.frameEnd.empty(); ++round) {
+    auto due = std::move(s.frameEnd);
+    s.frameEnd.clear();
+    for (auto& fn : due) guard("frame end", fn);
+  }
+  s.inFrame = false;
   render();
   if (!s.headless) SDL_RenderPresent(s.renderer);
 }
@@ -486,6 +495,11 @@ std::uint64_t frameCount() { return S().frames; }
 HookId addFrameHook(std::function<void()> fn) { return S().hooks.add(std::move(fn)); }
 
 bool removeFrameHook(HookId id) { return S().hooks.remove(id); }
+
+bool inFrame() { return S().inFrame; }
+void atFrameEnd(std::function<void()> fn) {
+  if (fn) S().frameEnd.push_back(std::move(fn));
+}
 
 void addAnimator(std::function<bool(double)> fn) { S().animators.push_back(std::move(fn)); }
 
@@ -740,6 +754,7 @@ void resetForTest() {
   timer::cancelAll();
   s.hooks.clear();
   s.animators.clear();
+  s.frameEnd.clear();
   setFocus(nullptr);
   keyCapture() = nullptr;
   stage()->removeAllChildren();

@@ -5,7 +5,8 @@
 // text, resize and system events; the clock advances (a fixed step when
 // headless); due timers fire; tweens advance; the HTTP client is polled
 // (its callbacks run then); the per-frame hooks run; "enterFrame" is sent; sprites and emitters
-// advance; the stage is drawn and shown.
+// advance; what was put off to the end of the frame runs (atFrameEnd); the
+// stage is drawn and shown.
 //
 // Headless (Config::headless, the --headless option and every test): SDL's
 // dummy video and audio drivers, the software renderer drawing into a
@@ -60,6 +61,15 @@ std::uint64_t frameCount();
 using HookId = std::uint64_t;
 HookId addFrameHook(std::function<void()> fn);
 bool removeFrameHook(HookId id);
+
+// True while frame() runs its input, timers, tweens, answers, hooks, frame
+// event and animators (not while it draws).
+bool inFrame();
+// Runs fn once at the end of the frame now running, after its callbacks and
+// before the drawing; outside a frame, at the end of the next one. What
+// these calls ask for in turn runs in the same frame (a few rounds at most,
+// the rest at the next frame).
+void atFrameEnd(std::function<void()> fn);
 
 // Things that advance with the frame (sprites, emitters): called with the
 // frame's time after "enterFrame"; the callback returns false to end.

@@ -11,21 +11,13 @@
 
 #include "framework/btn.h"
 #include "framework/director.h"
+#include "framework/pointer.h"
 
 namespace vm {
 
-// The tap threshold in device pixels (not scaled by the GUI scale).
-constexpr double kTapThreshold = 24;
-
-// The hover test at a content point: walks the list from the end, drops
-// entries whose object was removed, and returns the enabled button whose
-// area holds the point and whose position is nearest (later wins a tie).
-BtnRef hoverTest(std::vector<BtnRef>& buttons, double px, double py);
-// The hover update: marks the found button and calls its onOver (showing
-// its hint with the owner "map"); every other marked button gets onOut; no
-// button hides the hint bar when its owner is "map".
-BtnRef hoverUpdate(std::vector<BtnRef>& buttons, double px, double py);
-
+// While a modal window is open (framework/modal.h) the layer leaves input
+// alone: the window takes it. The hover rules and the tap threshold are the
+// framework's (framework/pointer.h).
 void inject(const LocalGroupRef& scene, const BtnList& buttons);
 
 }  // namespace vm
