@@ -71,7 +71,7 @@ std::string cardRange(const Table& rec, bool asMove = false);
 // The value of a numeric key (0 when absent or "null") plus a uniform random
 // whole number 0..<key>Rnd inclusive, drawn anew at each call. No draw is
 // made when the companion is absent or not above 0.
-double getStatCountingRnd(const Table& rec, const Key& key, Rng& gen = rng());
+double getStatCountingRnd(const Table& rec, const Key& key, Rng& gen);
 // The lowest and highest value the rule can give (the rule text's "a-b").
 std::pair<double, double> countingRange(const Table& rec, const Key& key);
 

@@ -248,7 +248,8 @@ TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMove
 void checkEnemies(CheckContext& cx) {
   Catalogue& c = cx.cat;
   TableRef list = c.member("enemies");
-  auto known = [&](const std::string& tag) { return getEnemyObjByTag(c, tag) != nullptr; };
+  Rng any;  // only whether a record of the tag exists
+  auto known = [&](const std::string& tag) { return getEnemyObjByTag(c, tag, any) != nullptr; };
   auto checkMove = [&](const Value& mv, const std::string& file, const std::string& tag, const std::string& path) {
     Table* m = mv.tablePtr();
     if (!m) {

@@ -27,8 +27,8 @@ TableRef bosses();
 // The enemy record of a tag (the catalogue record itself), or nothing.
 // Were several records to share a tag, each would come back with equal
 // chance; the catalogue's list keeps its order.
-TableRef getEnemyObjByTag(std::string_view eid, Rng& r = rng());
-TableRef getEnemyObjByTag(const Catalogue& c, std::string_view eid, Rng& r = rng());
+TableRef getEnemyObjByTag(std::string_view eid, Rng& r);
+TableRef getEnemyObjByTag(const Catalogue& c, std::string_view eid, Rng& r);
 // The first squad of a tag in `parties`, then `elites`, then `bosses`.
 TableRef getEnemySquadByTag(std::string_view tag);
 TableRef getEnemySquadByTag(const Catalogue& c, std::string_view tag);
@@ -38,12 +38,12 @@ TableRef getEnemySquadByTag(const Catalogue& c, std::string_view tag);
 void nameEnemyMoves(Catalogue& c);
 
 // Hit points of a new unit: `hp` plus a draw from 0 to `hpadd`.
-std::int64_t rollEnemyHp(const Table& enemy, Rng& r = rng());
+std::int64_t rollEnemyHp(const Table& enemy, Rng& r);
 
 // A squad's enemy tags for a battle: each enemy that belongs to a
 // replacement group (`party`) is replaced by an enemy drawn uniformly from
 // every enemy of that group (itself included).
-TableRef squadUnitsForBattle(const Catalogue& c, const Table& squad, Rng& r = rng());
+TableRef squadUnitsForBattle(const Catalogue& c, const Table& squad, Rng& r);
 
 // `onHalf` is due when the unit still lives, has not played it yet and its
 // hit points are at half of its maximum or lower.
@@ -81,7 +81,7 @@ struct EnemyMoveFacts {
 // action, the shifted list, the thief's flight, the opening moves, a
 // regular move; opening and regular moves get `rndCards` resolved, range
 // "enemy" when they have none, and card type attack when they deal damage.
-TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMoveFacts& f, Rng& r = rng());
+TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMoveFacts& f, Rng& r);
 
 // The check pass over enemies and squads (moves through the card-record
 // checks; squads and summons name existing enemies).

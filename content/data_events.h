@@ -36,7 +36,7 @@ bool actionKeyEnds(std::string_view key, const Value& value);
 bool eventInAct(const Table& event, int act);
 // The event screen's draw: at most 100 random draws for one that fits the
 // act, else the last one drawn.
-TableRef drawEventForAct(const Catalogue& c, int act, Rng& r = rng());
+TableRef drawEventForAct(const Catalogue& c, int act, Rng& r);
 
 // The copy the next Destiny event offers after a handicap with
 // `reAddHandicap` was picked: every number of the table and of its
@@ -48,13 +48,13 @@ TableRef reAddHandicap(const Table& handicap);
 // 0 gets a malus of size -s merged in (keys it lacks are set, keys both
 // have add up), never pairing `transform` or `removecard` with a curse
 // `card`, `hpmax` with `hpmax`, or `money` with `moneylose`.
-std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r = rng());
+std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r);
 // Merges a malus into a copy of a run-start option.
 TableRef mergeStartup(const Table& option, const Table& malus);
 bool startupsClash(const Table& option, const Table& malus);
 
 // The daily run's modifiers: one random modifier of each group 3, 4 and 5.
-std::vector<TableRef> dailyModifiers(const Catalogue& c, Rng& r = rng());
+std::vector<TableRef> dailyModifiers(const Catalogue& c, Rng& r);
 
 // The text ids an option's phrases need for values that are neither a list
 // nor a card tag: "event_<key>_<value>_txt".

@@ -56,9 +56,9 @@ std::string shelfRefusal(const Table& relic, const Table& run, const std::vector
 // relic and draws again (2000 times at most) while the shelf refuses it;
 // when no relic fits, the place stays empty instead of shelving a refused
 // one.
-std::vector<std::string> drawShopShelf(const Catalogue& c, const Table& run, int count = 3, Rng& r = rng());
+std::vector<std::string> drawShopShelf(const Catalogue& c, const Table& run, int count, Rng& r);
 // The shelf price: 50 to 100 plus 50 per tier; a tier-6 relic 100 to 200.
-int shelfPrice(const Table& relic, Rng& r = rng());
+int shelfPrice(const Table& relic, Rng& r);
 
 void checkRelics(class CheckContext& cx);
 

@@ -10,9 +10,9 @@ namespace vm {
 
 // A uniform random element of `potions` (every record weighs the same, so a
 // tag listed twice weighs double); nothing when the list is empty.
-TableRef randomPotion(const Catalogue& cat, Rng& gen = rng());
+TableRef randomPotion(const Catalogue& cat, Rng& gen);
 // Its tag, as the potion belt keeps it ("" when the list is empty).
-std::string randomPotionTag(const Catalogue& cat, Rng& gen = rng());
+std::string randomPotionTag(const Catalogue& cat, Rng& gen);
 
 // The picture of a potion and its stand-in.
 std::string potionImage(std::string_view tag);

@@ -56,7 +56,7 @@ void startUp(const StartOptions& options) {
   // Build flags first; our build is the Linux desktop one.
   build().derive();
   if (!options.documents.empty()) setDocumentsDir(options.documents);
-  rng().seed(static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  presentationRng().seed(freshSeed());
 
   // The helper library and the XML reader are ready on first use; the
   // language manager reads the English texts and applies the saved or the

@@ -1,5 +1,8 @@
 #include "rng.h"
 
+#include <atomic>
+#include <chrono>
+
 namespace vm {
 
 namespace {
@@ -43,9 +46,16 @@ std::int64_t Rng::range(std::int64_t lo, std::int64_t hi) {
 
 double Rng::unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
 
-Rng& rng() {
+Rng& presentationRng() {
   static Rng r;
   return r;
+}
+
+std::uint64_t freshSeed() {
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t x = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                    (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  return splitmix(x);
 }
 
 }  // namespace vm

@@ -1,6 +1,10 @@
-// The one seedable random generator behind every draw of the game: shuffles,
-// loot, the counting rule, enemy moves. Tests fix the seed; the game seeds it
-// from the clock at start-up.
+// Seedable random generators. Nothing in the game draws from a shared
+// generator of the rules: each battle and each run own one `Rng`, seeded
+// when they start, and every rule that draws (shuffles, loot, the counting
+// rule, enemy moves, table picks) takes the generator it uses as an
+// argument, so a seeded battle or run replays the same whatever the
+// presentation does. Presentation (sound variants, particles, cosmetic
+// picks) draws from presentationRng() alone.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +29,12 @@ class Rng {
   std::uint64_t s_[4];
 };
 
-// The game's shared generator.
-Rng& rng();
+// The generator of presentation only (sounds, particles, cosmetic choices);
+// the start-up seeds it from the clock, tests may seed it.
+Rng& presentationRng();
+
+// A seed for a new battle's or run's generator: the clock mixed with a
+// counter, so two generators made in one moment still differ.
+std::uint64_t freshSeed();
 
 }  // namespace vm

@@ -17,19 +17,19 @@ namespace vm {
 
 namespace table {
 
-TableRef shuffle(const TableRef& list) {
+TableRef shuffle(const TableRef& list, Rng& gen) {
   if (!list) return list;
   auto& items = list->items();
   for (std::size_t n = items.size(); n >= 2; --n) {
-    auto k = static_cast<std::size_t>(rng().upTo(static_cast<std::int64_t>(n)));
+    auto k = static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(n)));
     std::swap(items[n - 1], items[k - 1]);
   }
   return list;
 }
 
-Value random(const TableRef& list) {
+Value random(const TableRef& list, Rng& gen) {
   if (!list || list->size() == 0) return Value();
-  return list->at(static_cast<std::size_t>(rng().upTo(static_cast<std::int64_t>(list->size()))));
+  return list->at(static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(list->size()))));
 }
 
 // The i-th entry (0-based) in traversal order: list positions, then fields.
@@ -39,23 +39,23 @@ static std::pair<Value, Value> entryAt(const Table& t, std::size_t i) {
   return {Value(f.first.str()), f.second};
 }
 
-Value randomByIndex(const TableRef& t) {
+Value randomByIndex(const TableRef& t, Rng& gen) {
   std::size_t n = length(t);
   if (n == 0) return Value();
-  return entryAt(*t, static_cast<std::size_t>(rng().upTo(static_cast<std::int64_t>(n))) - 1).second;
+  return entryAt(*t, static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(n))) - 1).second;
 }
 
-Value randomByIndexEx(const TableRef& t) {
+Value randomByIndexEx(const TableRef& t, Rng& gen) {
   std::size_t n = length(t);
   if (n == 0) return Value();
-  auto e = entryAt(*t, static_cast<std::size_t>(rng().upTo(static_cast<std::int64_t>(n))) - 1);
+  auto e = entryAt(*t, static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(n))) - 1);
   return Table::list({e.first, e.second});
 }
 
-Value randomByAttr(const TableRef& list, const Key& field, const Value& value) {
+Value randomByAttr(const TableRef& list, const Key& field, const Value& value, Rng& gen) {
   if (!list || list->size() == 0) return Value();
   for (int i = 0; i < 500; ++i) {
-    Value v = random(list);
+    Value v = random(list, gen);
     if (v.get(field) == value) return v;
   }
   return Value();
@@ -99,7 +99,7 @@ void purge(const TableRef& t) {
   if (t) t->clear();
 }
 
-void superrandomswap(const TableRef& t, const Key& field, const TableRef& values) {
+void superrandomswap(const TableRef& t, const Key& field, const TableRef& values, Rng& gen) {
   if (!t || !values) return;
   std::vector<Value> keyList, records;
   for (std::size_t i = 0; i < length(t); ++i) {
@@ -111,7 +111,7 @@ void superrandomswap(const TableRef& t, const Key& field, const TableRef& values
   }
   std::size_t next = 0;
   while (!keyList.empty()) {
-    auto pick = static_cast<std::size_t>(rng().upTo(static_cast<std::int64_t>(keyList.size()))) - 1;
+    auto pick = static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(keyList.size()))) - 1;
     Value k = keyList[pick];
     keyList.erase(keyList.begin() + static_cast<std::ptrdiff_t>(pick));
     t->setAny(k, records[next++]);

@@ -1,5 +1,6 @@
 // The helper library: whole files in the game's three folders, list and
-// table utilities with fixed draw orders (every draw goes through vm::rng()),
+// table utilities with fixed draw orders (every draw from the generator the
+// caller passes),
 // the two clocks and the duration text, distances and hit tests, the string
 // splitter, small number and flag conversions, and the helper namespace
 // `tavik` with the battle's per-event flag tables.
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rng.h"
 #include "value.h"
 
 namespace vm {
@@ -59,16 +61,16 @@ bool removeFile(std::string_view name, Dir dir = Dir::Documents);
 // (list positions first, then the named fields in their stored order).
 namespace table {
 
-// In place: for n from the length down to 2, k = rng().upTo(n), swap n, k.
-TableRef shuffle(const TableRef& list);
+// In place: for n from the length down to 2, k = gen.upTo(n), swap n, k.
+TableRef shuffle(const TableRef& list, Rng& gen);
 // A uniform element of 1..n (one draw upTo(n)); nothing for an empty list.
-Value random(const TableRef& list);
+Value random(const TableRef& list, Rng& gen);
 // A uniform value among all values (one draw); nothing when empty.
-Value randomByIndex(const TableRef& t);
+Value randomByIndex(const TableRef& t, Rng& gen);
 // A uniform entry as the list {key, value}; nothing when empty.
-Value randomByIndexEx(const TableRef& t);
+Value randomByIndexEx(const TableRef& t, Rng& gen);
 // Up to 500 draws of random(); the first element whose field equals value.
-Value randomByAttr(const TableRef& list, const Key& field, const Value& value);
+Value randomByAttr(const TableRef& list, const Key& field, const Value& value, Rng& gen);
 TableRef clone(const TableRef& list);        // positions 1..n, elements shared
 TableRef cloneByAttr(const TableRef& t);     // every key, nested tables shared
 TableRef cloneEx(const TableRef& list, const std::function<Value(const Value&)>& fn);
@@ -79,7 +81,7 @@ std::size_t count(const TableRef& list, const Value& value);
 void purge(const TableRef& t);
 // Permutes at random the entries whose field equals one of the values among
 // the keys those entries occupy; nothing else changes.
-void superrandomswap(const TableRef& t, const Key& field, const TableRef& values);
+void superrandomswap(const TableRef& t, const Key& field, const TableRef& values, Rng& gen);
 // Adds d to every number, recursively, skipping the excluded key at every
 // depth; logs "<add>", one line per change and "</add>".
 void add(const TableRef& t, double d, std::string_view excluded = {});

@@ -180,7 +180,7 @@ void TavikSounds::sound_play(const std::string& id) {
   std::string which = id;
   if (auto p = packs_.find(id); p != packs_.end() && !p->second.empty()) {
     double n = static_cast<double>(p->second.size());
-    auto k = static_cast<std::size_t>(std::floor(n * rng().unit() * 0.999));
+    auto k = static_cast<std::size_t>(std::floor(n * presentationRng().unit() * 0.999));
     which = p->second[k];
   }
   auto it = sounds_by_id_.find(which);

@@ -108,12 +108,18 @@ TEST(RunContent, CountsMatchTheCatalogueTables) {
   }
 }
 
+// The generator of lookups whose draw does not matter to the test.
+Rng& lookups() {
+  static Rng r(3);
+  return r;
+}
+
 TEST(RunContent, ReferencesResolve) {
   std::set<std::string> inSquads;
   for (const char* l : {"parties", "elites", "bosses"})
     for (const Value& p : list(l)->items())
       for (const Value& u : p.get("units").asTable()->items()) {
-        EXPECT_TRUE(getEnemyObjByTag(game(), u.asString())) << u.asString();
+        EXPECT_TRUE(getEnemyObjByTag(game(), u.asString(), lookups())) << u.asString();
         inSquads.insert(u.asString());
       }
   // Six enemies stand in no squad: summon-only minions, group alternates,
@@ -137,20 +143,20 @@ TEST(RunContent, ReferencesResolve) {
 }
 
 TEST(RunContent, MoveNamesAndLookups) {
-  TableRef rat = getEnemyObjByTag(game(), "Sewer Rat");
+  TableRef rat = getEnemyObjByTag(game(), "Sewer Rat", lookups());
   ASSERT_TRUE(rat);
   EXPECT_EQ(rat->tbl("cards")->at(1).get("tag").asString(), "Gnaw");  // given names stay
-  TableRef sneak = getEnemyObjByTag(game(), "Goblin Sneak");
+  TableRef sneak = getEnemyObjByTag(game(), "Goblin Sneak", lookups());
   EXPECT_EQ(sneak->tbl("cards")->at(2).get("tag").asString(), "Goblin Sneak card2");
-  TableRef warchanter = getEnemyObjByTag(game(), "Goblin Warchanter");
+  TableRef warchanter = getEnemyObjByTag(game(), "Goblin Warchanter", lookups());
   // The summoning move that opens the list and heads the cards is one record,
   // named once by its opening place.
   EXPECT_EQ(warchanter->tbl("ini")->at(1).asTable(), warchanter->tbl("cards")->at(1).asTable());
   EXPECT_EQ(warchanter->tbl("cards")->at(1).get("tag").asString(), "Goblin Warchanter start1");
 
   std::string before = dumpJson(Value(list("enemies")));
-  for (int i = 0; i < 20; ++i) getEnemyObjByTag(game(), "Sewer Rat");
-  EXPECT_FALSE(getEnemyObjByTag(game(), "No Such Enemy"));
+  for (int i = 0; i < 20; ++i) getEnemyObjByTag(game(), "Sewer Rat", lookups());
+  EXPECT_FALSE(getEnemyObjByTag(game(), "No Such Enemy", lookups()));
   EXPECT_EQ(dumpJson(Value(list("enemies"))), before);  // lookups change nothing
 
   // A squad name in several lists: the normal squads come first, then the
@@ -184,14 +190,14 @@ TEST(RunContent, HitPointsAndReplacementGroups) {
 }
 
 TEST(RunContent, OnHalfAndSpecialActionThresholds) {
-  TableRef splitter = getEnemyObjByTag(game(), "Broodback Spider");
+  TableRef splitter = getEnemyObjByTag(game(), "Broodback Spider", lookups());
   struct Case {
     double hp;
     bool played, due;
   } cases[] = {{20, false, true}, {21, false, false}, {0, false, false}, {5, true, false}, {1, false, true}};
   for (const Case& c : cases) EXPECT_EQ(onHalfDue(*splitter, c.hp, 40, c.played), c.due) << c.hp;
 
-  TableRef warlord = getEnemyObjByTag(game(), "Orc Warlord");
+  TableRef warlord = getEnemyObjByTag(game(), "Orc Warlord", lookups());
   Rng r(1);
   EnemyMoveState st = EnemyMoveState::forEnemy(*warlord);
   EnemyMoveFacts f;
@@ -288,7 +294,7 @@ TEST(RunContent, MoveChoiceRules) {
   EXPECT_EQ(orders.size(), 2u);
 
   // A shifted unit plays its shifted list; random alternatives resolve at once.
-  TableRef sentinel = getEnemyObjByTag(game(), "Bulwark Sentinel");
+  TableRef sentinel = getEnemyObjByTag(game(), "Bulwark Sentinel", lookups());
   EnemyMoveState st4 = EnemyMoveState::forEnemy(*sentinel);
   EnemyMoveFacts shifted;
   shifted.shifted = 3;

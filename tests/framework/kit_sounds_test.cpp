@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "framework/rng.h"
 #include "framework/tavikHelper.h"
 #include "framework/tavikSounds.h"
 #include "framework/value_json.h"
@@ -131,6 +132,37 @@ TEST_F(Sounds, PacksPickTheirMembersAtRandom) {
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_GT(seen["sounds/shop_buy_card.ogg"], 50);
   EXPECT_GT(seen["sounds/shop_buy_relic.ogg"], 50);
+}
+
+TEST_F(Sounds, PackPicksDrawOnlyFromThePresentationGenerator) {
+  player().add_sound("shop_buy_card", false, std::string("pack_buy"));
+  player().add_sound("shop_buy_relic", false, std::string("pack_buy"));
+  // A seeded rules generator shuffling between sounds deals the same with
+  // sound on and off.
+  auto deal = [&](bool sound) {
+    player().setSoundBolTemp(sound);
+    vm::Rng rules(2024);
+    std::string order;
+    for (int round = 0; round < 20; ++round) {
+      vm::sound_play("pack_buy");
+      vm::TableRef deck = vm::Table::list({1, 2, 3, 4, 5});
+      vm::table::shuffle(deck, rules);
+      for (const auto& v : deck->items()) order += vm::formatNumber(v.asNumber());
+    }
+    return order;
+  };
+  EXPECT_EQ(deal(true), deal(false));
+  // The picks themselves follow the presentation generator's seed.
+  auto picks = [&] {
+    vm::presentationRng().seed(77);
+    log->played.clear();
+    for (int i = 0; i < 30; ++i) vm::sound_play("pack_buy");
+    return paths();
+  };
+  player().setSoundBolTemp(true);
+  std::vector<std::string> first = picks();
+  EXPECT_EQ(first.size(), 30u);
+  EXPECT_EQ(picks(), first);
 }
 
 TEST_F(Sounds, VoicesNeedTheirSwitchAndStopWhenItTurnsOff) {

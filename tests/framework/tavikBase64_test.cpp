@@ -29,10 +29,10 @@ TEST(Base64, DecodingSkipsBlanksAndRoundTripsAnyBytes) {
   EXPECT_EQ(unb64("W3sic2Nv\r\ncmUiOjEy\n MDB9XQ==\t"), "[{\"score\":1200}]");
   EXPECT_EQ(unb64("TQ"), "M");  // without its padding too
   EXPECT_EQ(unb64("TWE"), "Ma");
-  rng().seed(7);
+  Rng gen(7);
   for (int len = 0; len < 70; ++len) {
     std::string bytes;
-    for (int i = 0; i < len; ++i) bytes += static_cast<char>(rng().range(0, 255));
+    for (int i = 0; i < len; ++i) bytes += static_cast<char>(gen.range(0, 255));
     ASSERT_EQ(unb64(b64(bytes)), bytes) << len;
   }
 }

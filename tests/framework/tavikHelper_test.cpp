@@ -129,42 +129,45 @@ TEST(HelperFiles, DocumentsFolderFollowsOverrideThenEnvironment) {
 }
 
 TEST(HelperTables, ShuffleDrawOrderAndFairness) {
-  // The draw order is fixed: n from the length down to 2, k = upTo(n).
-  rng().seed(42);
+  // The draw order is fixed: n from the length down to 2, k = upTo(n), all
+  // from the generator passed in.
+  Rng gen(42);
   TableRef t = numbers(6);
-  EXPECT_EQ(table::shuffle(t), t);  // in place
+  EXPECT_EQ(table::shuffle(t, gen), t);  // in place
   Rng replay(42);
   std::vector<double> expect = {1, 2, 3, 4, 5, 6};
   for (std::size_t n = 6; n >= 2; --n) std::swap(expect[n - 1], expect[replay.upTo(n) - 1]);
   EXPECT_EQ(asNumbers(t), expect);
+  EXPECT_EQ(gen.next(), replay.next());  // exactly those draws
 
   for (int n : {0, 1}) {
     TableRef small = numbers(n);
-    rng().seed(1);
+    Rng one(1);
     std::uint64_t before = Rng(1).next();
-    table::shuffle(small);
+    table::shuffle(small, one);
     EXPECT_EQ(small->size(), static_cast<std::size_t>(n));
-    EXPECT_EQ(rng().next(), before);  // no draw was made
+    EXPECT_EQ(one.next(), before);  // no draw was made
   }
 
   int firstStays = 0;
   for (int i = 0; i < 4000; ++i) {
     TableRef two = numbers(2);
-    table::shuffle(two);
+    table::shuffle(two, gen);
     firstStays += two->at(1).asNumber() == 1;
   }
   EXPECT_NEAR(firstStays / 4000.0, 0.5, 0.04);
 }
 
 TEST(HelperTables, RandomPicksAndNothingForEmpty) {
-  EXPECT_TRUE(table::random(Table::make()).isNil());
-  EXPECT_TRUE(table::randomByIndex(Table::make()).isNil());
-  EXPECT_TRUE(table::randomByIndexEx(Table::make()).isNil());
-  EXPECT_TRUE(table::randomByAttr(Table::make(), "tag", "x").isNil());
+  Rng gen(5);
+  EXPECT_TRUE(table::random(Table::make(), gen).isNil());
+  EXPECT_TRUE(table::randomByIndex(Table::make(), gen).isNil());
+  EXPECT_TRUE(table::randomByIndexEx(Table::make(), gen).isNil());
+  EXPECT_TRUE(table::randomByAttr(Table::make(), "tag", "x", gen).isNil());
 
   TableRef one = Table::record({{"only", "value"}});
-  EXPECT_EQ(table::randomByIndex(one), Value("value"));
-  Value pair = table::randomByIndexEx(one);
+  EXPECT_EQ(table::randomByIndex(one, gen), Value("value"));
+  Value pair = table::randomByIndexEx(one, gen);
   EXPECT_EQ(pair.at(1), Value("only"));
   EXPECT_EQ(pair.at(2), Value("value"));
 
@@ -173,13 +176,13 @@ TEST(HelperTables, RandomPicksAndNothingForEmpty) {
   mixed->set("a", 3);
   mixed->set("b", 4);
   std::map<double, int> seen;
-  for (int i = 0; i < 4000; ++i) seen[table::randomByIndex(mixed).asNumber()]++;
+  for (int i = 0; i < 4000; ++i) seen[table::randomByIndex(mixed, gen).asNumber()]++;
   ASSERT_EQ(seen.size(), 4u);
   for (auto& [v, n] : seen) EXPECT_NEAR(n / 4000.0, 0.25, 0.04) << v;
 
   TableRef cards = Table::list({Table::record({{"tag", "a"}}), Table::record({{"tag", "b"}})});
-  EXPECT_EQ(table::randomByAttr(cards, "tag", "b").get("tag"), Value("b"));
-  EXPECT_TRUE(table::randomByAttr(cards, "tag", "zzz").isNil());
+  EXPECT_EQ(table::randomByAttr(cards, "tag", "b", gen).get("tag"), Value("b"));
+  EXPECT_TRUE(table::randomByAttr(cards, "tag", "zzz", gen).isNil());
 }
 
 TEST(HelperTables, CloneCopiesPositionsAndCloneByAttrIsShallow) {
@@ -229,8 +232,9 @@ TEST(HelperTables, SuperrandomswapMovesOnlyTheMatchingEntries) {
     moves->push(recs.back());
   }
   std::map<std::string, int> where;
+  Rng gen(9);
   for (int round = 0; round < 300; ++round) {
-    table::superrandomswap(moves, "tag", Table::list({"bite", "claw", "roar"}));
+    table::superrandomswap(moves, "tag", Table::list({"bite", "claw", "roar"}), gen);
     for (int i : {1, 3, 4, 6, 8}) ASSERT_EQ(moves->at(i).asTable(), recs[i - 1]);
     std::set<Table*> matched;
     for (int i : {2, 5, 7}) matched.insert(moves->at(i).tablePtr());
