@@ -51,12 +51,26 @@ enum class KeyForm {
   NumberOrRecord, // `play` of a useObj: a repeat count, or an effect record
 };
 
+// Which part of the card record a key belongs to; it says which record
+// forms read the key (a card reads every group but Move, an enemy move
+// reads Play, Effect and Move, a relic's play reads Play and Effect ...).
+enum class KeyGroup {
+  Identity,  // identity and catalogue keys of a card (`class`, `energy` ...)
+  Hand,      // hand and pile keys of a card (`exhaust`, `onDraw` ...)
+  Play,      // honoured once per play of a whole record (`times`, `once` ...)
+  Effect,    // applied to each target on each repeat (`dmg`, `draw` ...)
+  Move,      // enemy moves only (`summon`, `suicide` ...)
+  Instance,  // written by the game on its copies (`lvl`, `energyTemp` ...)
+  Common,    // read wherever a record stands: `tag`, `range`, `ctype`
+};
+
 struct KeySpec {
   std::string_view name;
   KeyForm form;
   std::vector<std::string_view> values;  // the value set of a Choice
   bool counting = false;                 // has a <key>Rnd companion
-  Value def;                             // the default an absent key means (nothing: absent/false)
+  Value def{};                           // the default an absent key means (nothing: absent/false)
+  KeyGroup group = KeyGroup::Effect;     // set for the card record's keys
 };
 
 // The keys of a card record (identity, hand, play, effect and instance keys).

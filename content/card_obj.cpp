@@ -64,6 +64,11 @@ Value costToPay(const Table& rec) {
   return cardEnergy(rec);
 }
 
+void storeCardCost(Table& card) {
+  const Value* e = card.find(VM_KEY("energy"));
+  if (e && e->isNumber() && e->asNumber() > MAX_COST) card.set(VM_KEY("energy"), Value(MAX_COST));
+}
+
 std::string cardRange(const Table& rec, bool asMove) {
   const Value* r = rec.find(VM_KEY("range"));
   if (r && r->isString()) return r->asString();

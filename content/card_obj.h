@@ -66,6 +66,9 @@ Value cardEnergy(const Table& rec);
 Value costToPay(const Table& rec);
 // `range`: absent gives "" for a card (its caller's target), "enemy" for moves.
 std::string cardRange(const Table& rec, bool asMove = false);
+// A cost above 9 is stored as 9: every path by which a card enters the
+// catalogue (its modules, content packs) settles the card's `energy` so.
+void storeCardCost(Table& card);
 
 // ---- counting rule ---------------------------------------------------------------
 // The value of a numeric key (0 when absent or "null") plus a uniform random

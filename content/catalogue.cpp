@@ -365,14 +365,9 @@ class CatalogueLoader {
       if (Table* n = item.tablePtr()) resolveIn(n, seen, myTag, path, file);
   }
 
-  // A cost above 9 is stored as 9.
   void settleCards() {
-    for (const Value& v : c_.cards->items()) {
-      Table* card = v.tablePtr();
-      if (!card) continue;
-      const Value* e = card->find(VM_KEY("energy"));
-      if (e && e->isNumber() && e->asNumber() > MAX_COST) card->set(VM_KEY("energy"), Value(MAX_COST));
-    }
+    for (const Value& v : c_.cards->items())
+      if (Table* card = v.tablePtr()) storeCardCost(*card);
   }
 
   void issue(CheckIssue::Kind kind, std::string_view file, std::string_view tag, std::string_view key,

@@ -99,8 +99,9 @@ class Catalogue {
   // catalogue's entry of that tag whole; other entries stay.
   void mergeConditions(const Table& packConditions);
   // A content pack's cards: every record of a tag the pack brings is removed
-  // from `cards`, the pack's records are appended and indexed, and their
-  // English names registered (library vm_content_load).
+  // from `cards`, the pack's records are appended and indexed (a cost above
+  // 9 stored as 9, as for the modules' cards), and their English names
+  // registered (library vm_content_load).
   void addPackCards(const Table& packCards);
   // After the content packs: each condition whose `play` has `dmg` gets
   // `strX` 0 and `dtype` DTYPE_DIRECT where absent; with `armor`, `dexX` 0.

@@ -2,6 +2,7 @@
 // its cards: the part of the catalogue that needs file access and the
 // language manager (library vm_content_load).
 #include "catalogue.h"
+#include "card_obj.h"
 
 #include <unordered_set>
 
@@ -44,8 +45,9 @@ void Catalogue::addPackCards(const Table& packCards) {
   }
   items = std::move(kept);
   for (const Value& v : packCards.items()) {
-    const Table* t = v.tablePtr();
+    Table* t = v.tablePtr();
     if (!t) continue;
+    storeCardCost(*t);
     std::string tag = t->str(VM_KEY("tag"));
     cards->push(v);
     if (tag.empty()) continue;

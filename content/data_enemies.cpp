@@ -1,6 +1,7 @@
 #include "content/data_enemies.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "content/catalogue_check.h"
@@ -108,15 +109,28 @@ void nameEnemyMoves(Catalogue& c) {
     Table* e = v.tablePtr();
     if (!e) continue;
     std::string etag = e->str(kTag());
-    // A move written both as an opening move and among the cards is one
-    // move: the cards hold the opening record itself, so it is named once.
+    // A move both lists share is one record: the cards write "ini:<j>" for
+    // the j-th opening move, and get that record itself. Moves that only
+    // look alike stay records of their own.
     TableRef ini = e->tbl(VM_KEY("ini")), cards = e->tbl(VM_KEY("cards"));
-    if (ini && cards) {
-      for (const Value& open : ini->items()) {
-        std::string form = dumpJson(open);
-        for (std::size_t j = 1; j <= cards->size(); ++j)
-          if (cards->at(j).tablePtr() != open.tablePtr() && dumpJson(cards->at(j)) == form) cards->setAt(j, open);
+    if (cards) {
+      std::vector<Value> kept;
+      for (const Value& m : cards->items()) {
+        if (!m.isString()) {
+          kept.push_back(m);
+          continue;
+        }
+        const std::string& ref = m.asString();
+        std::size_t j = 0;
+        if (ref.rfind("ini:", 0) == 0) j = static_cast<std::size_t>(std::atoi(ref.c_str() + 4));
+        if (ini && j >= 1 && j <= ini->size() && ini->at(j).isTable()) {
+          kept.push_back(ini->at(j));
+        } else {
+          c.issues.push_back(CheckIssue::make(CheckIssue::Kind::MissingTag, c.originOf(e), etag, "cards",
+                                              "\"" + ref + "\" names no opening move"));
+        }
       }
+      cards->items() = std::move(kept);
     }
     for (const char* list : {"ini", "cards"}) {
       TableRef moves = e->tbl(Key(list));

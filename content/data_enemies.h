@@ -34,7 +34,10 @@ TableRef getEnemySquadByTag(std::string_view tag);
 TableRef getEnemySquadByTag(const Catalogue& c, std::string_view tag);
 
 // Default move names ("<enemy> start<j>", "<enemy> card<j>"), given once at
-// load to the moves of `ini` and `cards` that have no tag.
+// load to the moves of `ini` and `cards` that have no tag. Before that, an
+// entry of `cards` written as the text "ini:<j>" becomes the j-th opening
+// move record itself (the one move both lists share, named by `ini`); a
+// reference to no opening move is a finding and leaves the list.
 void nameEnemyMoves(Catalogue& c);
 
 // Hit points of a new unit: `hp` plus a draw from 0 to `hpadd`.

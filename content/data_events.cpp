@@ -104,8 +104,9 @@ bool startupsClash(const Table& option, const Table& malus) {
 
 TableRef mergeStartup(const Table& option, const Table& malus) {
   TableRef out = option.shallowCopy();
+  // Every key both have adds up, the size `lvl` too: a bonus and its malus
+  // sum to 0.
   for (const auto& [k, v] : malus.fields()) {
-    if (k.str() == "lvl") continue;
     const Value* mine = out->find(k);
     if (!mine) out->set(k, v);
     else if (mine->isNumber() && v.isNumber()) out->set(k, mine->asNumber() + v.asNumber());

@@ -49,7 +49,8 @@ TableRef reAddHandicap(const Table& handicap);
 // have add up), never pairing `transform` or `removecard` with a curse
 // `card`, `hpmax` with `hpmax`, or `money` with `moneylose`.
 std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r);
-// Merges a malus into a copy of a run-start option.
+// Merges a malus into a copy of a run-start option: keys the option lacks
+// are set, keys both have add up (the size `lvl` too, so the sum is 0).
 TableRef mergeStartup(const Table& option, const Table& malus);
 bool startupsClash(const Table& option, const Table& malus);
 

@@ -1,5 +1,6 @@
 #include "effects.h"
 
+#include "card_keys.h"
 #include "card_obj.h"
 #include "catalogue.h"
 
@@ -203,9 +204,9 @@ std::string createClass(const Table& create, const Table& carrying, std::string_
   if (cls.empty()) cls = carrying.str(VM_KEY("class"));
   if (cls.empty()) cls = std::string(heroClass);
   if (create.str(VM_KEY("attr")) == "class") cls = create.get(VM_KEY("val")).asString(cls);
-  // "any" (a carrying record of class "any" without a class of the create's
-  // own) and "hero" both stand for the hero's class.
-  if (cls == "any" || cls == "hero") cls = std::string(heroClass);
+  // A carrying record of class "any" draws from the hero's class, whatever
+  // the create names; so does the value "hero" (and "any" itself).
+  if (carrying.str(VM_KEY("class")) == "any" || cls == "any" || cls == "hero") cls = std::string(heroClass);
   return cls;
 }
 
@@ -309,15 +310,20 @@ AttrChange readAttrChange(const Table& r) {
   return o;
 }
 
-TableRef makeChoiceCard(const Table& entry) {
+TableRef makeChoiceCard(const Table& entry, const Table* conditions) {
+  if (!conditions) conditions = catalogue().conditions.get();
   TableRef c = entry.shallowCopy();
   c->set(VM_KEY("energy"), Value(0));
   c->set(VM_KEY("class"), Value("none"));
   c->set(VM_KEY("rarity"), Value(0));
   c->set(VM_KEY("ctype"), Value(CTYPE_SKILL));
   if (!entry.has(VM_KEY("tag"))) {
+    // Named after its first effect key; play keys (`times`), looks
+    // (`gfx_source`) and the like never name it.
     for (const auto& [k, v] : entry.fields()) {
-      if (k == VM_KEY("range")) continue;
+      const KeySpec* spec = findCardKey(k.str());
+      bool effect = spec ? spec->group == KeyGroup::Effect : conditions->has(k);
+      if (!effect) continue;
       c->set(VM_KEY("tag"), Value(k.str()));
       break;
     }

@@ -188,8 +188,10 @@ AttrChange readAttrChange(const Table& r);
 
 // The pick card a `choose` entry is shown as: a copy of the entry with cost
 // 0, class "none", rarity 0 and card type skill, and, when it has no tag,
-// the name of its first effect key as tag. The entry itself is not changed.
-TableRef makeChoiceCard(const Table& entry);
+// the name of its first effect key as tag (a key of the card record's
+// effect group, or a tag of `conditions`: nothing means the game's
+// catalogue). The entry itself is not changed.
+TableRef makeChoiceCard(const Table& entry, const Table* conditions = nullptr);
 
 // The names of the six shared useObj records.
 const std::vector<std::string_view>& sharedUseObjNames();

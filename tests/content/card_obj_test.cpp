@@ -72,6 +72,15 @@ TEST(CardRecord, CostsAboveNineAreStoredAsNine) {
   d.file("data_cards", R"({"cards":[{"tag":"Big","ctype":1,"energy":14}]})");
   vm::Catalogue c = d.load();
   EXPECT_EQ(c.findCard("Big")->num("energy"), 9);
+  // A content pack's cards enter the catalogue the same way: the record a
+  // discount later starts from already holds 9.
+  auto pack = vm::parseJson(R"([{"tag":"Pack Giant","ctype":1,"energy":12},{"tag":"Pack X","ctype":1,"energy":"x"},
+                                {"tag":"Pack Nine","ctype":2,"energy":9}])");
+  c.addPackCards(*pack->tablePtr());
+  EXPECT_EQ(c.findCard("Pack Giant")->num("energy"), 9);
+  EXPECT_EQ(c.findCard("Pack X")->str("energy"), "x");
+  EXPECT_EQ(c.findCard("Pack Nine")->num("energy"), 9);
+  EXPECT_EQ(c.cards->at(c.cards->size() - 2).get("energy").asNumber(), 9);  // the listed record itself
 }
 
 TEST(CardRecord, UpgradeRule) {

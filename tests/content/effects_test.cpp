@@ -138,6 +138,11 @@ TEST(EffectRecords, CreateClassResolutionAndCandidates) {
       {R"({"attr":"ctype","val":1})", R"({"class":"any"})", "green"},
       {R"({"class":"hero"})", R"({"class":"red"})", "green"},
       {R"({"class":"all"})", R"({"class":"red"})", "all"},
+      // A record of class "any" draws from the hero's class whatever its
+      // create names.
+      {R"({"class":"red"})", R"({"class":"any"})", "green"},
+      {R"({"attr":"class","val":"blue"})", R"({"class":"any"})", "green"},
+      {R"({"class":"all"})", R"({"class":"any"})", "green"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.create) + k.carrying);
@@ -158,8 +163,12 @@ TEST(EffectRecords, CreateClassResolutionAndCandidates) {
             (std::vector<std::string>{"G1"}));
   EXPECT_EQ(tags(vm::createCandidates(c, *parse(R"({"attr":"tag","val":"G0"})"), *potion, "green")),
             (std::vector<std::string>{"G0"}));
-  EXPECT_EQ(tags(vm::createCandidates(c, *parse(R"({"class":"all","attr":"ctype","val":1})"), *potion, "green")),
+  TableRef redCard = parse(R"({"class":"red"})");
+  EXPECT_EQ(tags(vm::createCandidates(c, *parse(R"({"class":"all","attr":"ctype","val":1})"), *redCard, "green")),
             (std::vector<std::string>{"G1", "R1"}));
+  // A record of class "any" keeps to the hero's class, "all" or not.
+  EXPECT_EQ(tags(vm::createCandidates(c, *parse(R"({"class":"all","attr":"ctype","val":1})"), *potion, "green")),
+            (std::vector<std::string>{"G1"}));
   EXPECT_TRUE(vm::createCandidates(c, *parse(R"({"attr":"ctype","val":5})"), *potion, "green").empty());
   vm::CreateObj co = vm::readCreate(*parse(R"({"attr":"ctype","val":1,"energyTemp":0})"));
   EXPECT_EQ(co.count, 1);
@@ -292,6 +301,23 @@ TEST(EffectRecords, ChoiceCardsAreSkillsOfCostZero) {
             R"({"range":"self","armor":5,"energy":0,"class":"none","rarity":0,"ctype":2,"tag":"armor"})");
   EXPECT_EQ(entry->num("energy"), 2);
   EXPECT_EQ(vm::makeChoiceCard(*parse(R"({"tag":"Calm","draw":1})"))->str("tag"), "Calm");
+  // The tag is always one of its effect keys: play keys and looks are passed
+  // over, a condition tag counts, and a record without effect keys stays
+  // unnamed.
+  TableRef conditions = parse(R"({"weak":{"debuff":true}})");
+  struct Case {
+    const char* entry;
+    const char* tag;
+  } cases[] = {
+      {R"({"times":2,"gfx_source":"slash","dmg":4})", "dmg"},
+      {R"({"range":"enemy","gfx_target":"ice","once":{"draw":1},"weak":2,"armor":1})", "weak"},
+      {R"({"exhaust":true,"scry":2,"energyAdd":1})", "energyAdd"},
+      {R"({"times":3,"money":5})", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.entry);
+    EXPECT_EQ(vm::makeChoiceCard(*parse(k.entry), conditions.get())->str("tag"), k.tag);
+  }
 }
 
 TEST(EffectRecords, KeyTableDefaultsAreTheReadersDefaults) {

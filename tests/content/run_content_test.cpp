@@ -166,6 +166,32 @@ TEST(RunContent, MoveNamesAndLookups) {
   EXPECT_FALSE(getEnemySquadByTag(game(), "nobody"));
 }
 
+// Only a move the enemy record itself shares between its opening moves and
+// its cards is one record; moves that merely look alike keep their own
+// records and names.
+TEST(RunContent, OnlyASharedMoveIsNamedOnceByItsOpening) {
+  vmtest::CatalogueDir d;
+  d.file("data_enemies", R"({"enemies":[
+      {"tag":"Twin","hp":20,"ini":[{"range":"self","armor":5}],"cards":[{"range":"self","armor":5},{"dmg":4}]},
+      {"tag":"Caller","hp":30,"ini":[{"range":"self","str":1},{"range":"self","armor":3}],
+       "cards":["ini:2",{"dmg":6},"ini:7","start"]}]})");
+  Catalogue c = d.load();
+  TableRef twin = getEnemyObjByTag(c, "Twin", lookups());
+  EXPECT_NE(twin->tbl("ini")->at(1).asTable(), twin->tbl("cards")->at(1).asTable());
+  EXPECT_EQ(twin->tbl("ini")->at(1).get("tag").asString(), "Twin start1");
+  EXPECT_EQ(twin->tbl("cards")->at(1).get("tag").asString(), "Twin card1");
+  TableRef caller = getEnemyObjByTag(c, "Caller", lookups());
+  TableRef cards = caller->tbl("cards");
+  ASSERT_EQ(cards->size(), 2u);  // the two references to no opening move leave
+  EXPECT_EQ(cards->at(1).asTable(), caller->tbl("ini")->at(2).asTable());
+  EXPECT_EQ(cards->at(1).get("tag").asString(), "Caller start2");
+  EXPECT_EQ(cards->at(2).get("tag").asString(), "Caller card2");
+  int refs = 0;
+  for (const auto& i : c.issues)
+    if (i.tag == "Caller" && i.key == "cards" && i.kind == CheckIssue::Kind::MissingTag) ++refs;
+  EXPECT_EQ(refs, 2);
+}
+
 TEST(RunContent, HitPointsAndReplacementGroups) {
   Rng r(7);
   std::set<std::int64_t> seen;
@@ -394,12 +420,33 @@ TEST(RunContent, HandicapsRaisedOnReAdd) {
 }
 
 TEST(RunContent, WelcomeOptionsAndDailyModifiers) {
+  // The size an option was drawn at is the size of the catalogue option
+  // that brought its bonus; a merged option's own size is 0.
+  auto drawnSize = [&](const Table& o) {
+    for (const Value& v : list("startups")->items()) {
+      const Table& s = *v.tablePtr();
+      if (s.integer("lvl") < 0) continue;
+      bool all = true;
+      for (const auto& [k, x] : s.fields())
+        if (k.str() != "lvl") all = all && o.get(k) == x;  // a bonus and its malus share no key
+      if (all && s.fieldCount() > 1) return s.integer("lvl");
+    }
+    return std::int64_t(-9);
+  };
   for (std::uint64_t seed = 0; seed < 200; ++seed) {
     Rng r(seed);
     auto opts = welcomeOptions(game(), r);
     ASSERT_EQ(opts.size(), 5u);
     int sizes[3] = {0, 0, 0};
-    for (const auto& o : opts) ++sizes[o->integer("lvl")];
+    for (const auto& o : opts) {
+      std::int64_t s = drawnSize(*o);
+      ASSERT_GE(s, 0);
+      ++sizes[s];
+      // A bonus of size s and its malus of size -s sum to 0; a size-0
+      // option is one effect key and its size.
+      EXPECT_EQ(o->integer("lvl", 99), 0);
+      EXPECT_EQ(o->fieldCount(), s > 0 ? 3u : 2u);
+    }
     EXPECT_EQ(sizes[0], 2);
     EXPECT_GE(sizes[1], 2);
     EXPECT_EQ(sizes[1] + sizes[2], 3);
@@ -414,7 +461,10 @@ TEST(RunContent, WelcomeOptionsAndDailyModifiers) {
   TableRef merged = mergeStartup(*a, *d);
   EXPECT_EQ(merged->num("hpmax"), 15);
   EXPECT_EQ(merged->num("dmg"), 20);
-  EXPECT_EQ(merged->num("lvl"), 1);
+  EXPECT_EQ(merged->num("lvl"), 0);
+  EXPECT_EQ(a->num("lvl"), 1);  // the catalogue's option is unchanged
+  TableRef big = parse(R"({"lvl":2,"relic4":true})"), lose = parse(R"({"lvl":-2,"loserelics0":true})");
+  EXPECT_EQ(mergeStartup(*big, *lose)->num("lvl"), 0);
 
   Rng r(11);
   auto mods = dailyModifiers(game(), r);
