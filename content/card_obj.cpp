@@ -81,7 +81,7 @@ double countingBase(const Table& rec, const Key& key) {
   return (v && v->isNumber()) ? v->asNumber() : 0;  // absent, "null" and others: 0
 }
 double countingSpread(const Table& rec, const Key& key) {
-  const Value* r = rec.find(Key(key.str() + "Rnd"));
+  const Value* r = rec.find(key.rnd());
   return (r && r->isNumber()) ? std::floor(r->asNumber()) : 0;
 }
 }  // namespace

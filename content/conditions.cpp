@@ -77,7 +77,7 @@ std::vector<StackChange> conditionStacksOf(const Catalogue& cat, const Table& re
   for (const auto& [tag, v] : cat.conditions->fields()) {
     const Table* entry = v.tablePtr();
     if (!entry) continue;
-    if (!record.has(tag) && !(anyRnd && record.has(Key(tag.str() + "Rnd")))) continue;
+    if (!record.has(tag) && !(anyRnd && record.has(tag.rnd()))) continue;
     double amount = getStatCountingRnd(record, tag, gen);
     if (amount == 0) continue;
     out.push_back({tag.str(), amount, entry->str(VM_KEY("target")) == "source"});

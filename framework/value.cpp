@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "value_json.h"
 
@@ -13,14 +13,64 @@ namespace vm {
 // ---- Key ------------------------------------------------------------------
 
 namespace {
-struct KeyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+// The pool of interned names: an open-addressing table of pointers that
+// readers probe without a lock. Writers (a name never seen before) take the
+// mutex, add the name and, when the table is half full, publish a table of
+// twice the size. Tables and names are never freed, so a reader that still
+// holds an older table reads valid, if incomplete, data; a miss there is
+// settled under the lock.
+struct KeySlots {
+  explicit KeySlots(std::size_t n) : mask(n - 1), slots(new std::atomic<const detail::KeyData*>[n]) {
+    for (std::size_t i = 0; i < n; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+  }
+  std::size_t mask;
+  std::unique_ptr<std::atomic<const detail::KeyData*>[]> slots;
+
+  const detail::KeyData* find(std::string_view name, std::size_t h) const {
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const detail::KeyData* d = slots[i].load(std::memory_order_acquire);
+      if (!d) return nullptr;
+      if (d->textHash == h && d->name == name) return d;
+    }
+  }
+  void place(const detail::KeyData* d) {
+    for (std::size_t i = d->textHash & mask;; i = (i + 1) & mask) {
+      if (!slots[i].load(std::memory_order_relaxed)) {
+        slots[i].store(d, std::memory_order_release);
+        return;
+      }
+    }
+  }
 };
+
 struct KeyPool {
+  std::atomic<KeySlots*> current{nullptr};
   std::mutex m;
-  // Node addresses are stable; lookups by view allocate nothing.
-  std::unordered_set<std::string, KeyHash, std::equal_to<>> names;
+  std::vector<std::unique_ptr<KeySlots>> tables;              // every table ever published
+  std::vector<std::unique_ptr<detail::KeyData>> names;        // every name, in order of arrival
+
+  KeyPool() {
+    tables.push_back(std::make_unique<KeySlots>(4096));
+    current.store(tables.back().get(), std::memory_order_release);
+  }
+  const detail::KeyData* add(std::string_view name, std::size_t h) {
+    std::lock_guard<std::mutex> lock(m);
+    KeySlots* t = current.load(std::memory_order_relaxed);
+    if (const detail::KeyData* d = t->find(name, h)) return d;
+    if ((names.size() + 1) * 2 > t->mask + 1) {
+      tables.push_back(std::make_unique<KeySlots>((t->mask + 1) * 2));
+      KeySlots* bigger = tables.back().get();
+      for (const auto& d : names) bigger->place(d.get());
+      current.store(bigger, std::memory_order_release);
+      t = bigger;
+    }
+    auto d = std::make_unique<detail::KeyData>();
+    d->name = std::string(name);
+    d->textHash = h;
+    t->place(d.get());
+    names.push_back(std::move(d));
+    return names.back().get();
+  }
 };
 KeyPool& keyPool() {
   static KeyPool* pool = new KeyPool();  // lives for the whole process
@@ -53,12 +103,17 @@ std::size_t listPosition(const Value& key) {
 }
 }  // namespace
 
-Key::Key(std::string_view name) {
+const detail::KeyData* Key::intern(std::string_view name) {
   KeyPool& pool = keyPool();
-  std::lock_guard<std::mutex> lock(pool.m);
-  auto it = pool.names.find(name);
-  if (it == pool.names.end()) it = pool.names.emplace(name).first;
-  s_ = &*it;
+  std::size_t h = std::hash<std::string_view>()(name);
+  if (const detail::KeyData* d = pool.current.load(std::memory_order_acquire)->find(name, h)) return d;
+  return pool.add(name, h);
+}
+
+Key Key::makeRnd() const {
+  const detail::KeyData* r = intern(d_->name + "Rnd");
+  d_->rnd.store(r, std::memory_order_release);
+  return Key(r);
 }
 
 // ---- Value ----------------------------------------------------------------

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <thread>
+#include <vector>
 #include <type_traits>
 
 #include "framework/rng.h"
@@ -38,6 +41,37 @@ static_assert(!std::is_constructible_v<Value, wchar_t>);
 static_assert(!std::is_copy_constructible_v<Table>);
 static_assert(!std::is_copy_assignable_v<Table>);
 static_assert(std::is_move_constructible_v<Table>);
+
+TEST(Key, OneIdentityPerTextAcrossThreadsAndGrowth) {
+  // Eight threads intern the same fresh names in different orders while
+  // the pool grows several times; every thread must see one identity per
+  // text, the same one a later lookup gives.
+  constexpr int kNames = 20000;
+  auto name = [](int i) { return "key-test-name-" + std::to_string(i); };
+  std::vector<std::vector<Key>> seen(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      seen[t].reserve(kNames);
+      for (int i = 0; i < kNames; ++i) seen[t].push_back(Key(name(t % 2 ? kNames - 1 - i : i)));
+    });
+  for (auto& th : threads) th.join();
+  for (int i = 0; i < kNames; i += 97) {
+    Key k(name(i));
+    EXPECT_EQ(k.str(), name(i));
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(seen[t][t % 2 ? kNames - 1 - i : i], k) << t << " " << i;
+  }
+  EXPECT_NE(Key(name(1)), Key(name(2)));
+}
+
+TEST(Key, TheCountingCompanionIsTheRndKey) {
+  Key dmg("dmg");
+  EXPECT_EQ(dmg.rnd(), Key("dmgRnd"));
+  EXPECT_EQ(dmg.rnd(), dmg.rnd());
+  EXPECT_EQ(dmg.rnd().rnd(), Key("dmgRndRnd"));
+  TableRef card = Table::record({{"dmg", 6}, {"dmgRnd", 3}});
+  EXPECT_EQ(card->num(dmg.rnd()), 3);
+}
 
 TEST(Value, TruthinessAndTypedReadsWithDefaults) {
   EXPECT_FALSE(Value().truthy());
