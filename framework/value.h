@@ -15,8 +15,18 @@
 //
 // Reads never insert a key and never throw: a missing key or a value of the
 // wrong type gives the caller's default. Storing nothing removes the key.
+//
+// Keys are interned names (class Key). The game's known keys are constants
+// in vm::k (content/keys.h): write t.num(k::dmg), not t.num("dmg"). A
+// constant costs a pointer compare per field; a key from text hashes the
+// text and searches the pool (without a lock once the name is known) at
+// every read, and a misspelt text compiles. The counting rule's companion
+// of a key is k.rnd() ("dmg" -> "dmgRnd"), made once. The rules code
+// (content/, battle/, the run logic of core/) builds no key from literal
+// text; a source scan in the tests holds it to that.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -29,25 +39,52 @@
 
 namespace vm {
 
-// An interned field name. Building a Key from text looks it up in a global
-// pool once; comparing and hashing Keys is a pointer operation. Hot code keeps
-// its keys in statics (see VM_KEY).
+namespace detail {
+// One interned name. Made once per distinct text and kept for the whole
+// process; its address is the key's identity.
+struct KeyData {
+  std::string name;
+  std::size_t textHash = 0;
+  // The counting rule's companion "<name>Rnd", interned on first use.
+  mutable std::atomic<const KeyData*> rnd{nullptr};
+};
+}  // namespace detail
+
+// An interned field name. Comparing and hashing Keys is a pointer
+// operation. Building a Key from text hashes the text and finds it in the
+// global pool without taking a lock once the name is known; only a name
+// never seen before takes the pool's lock to be added.
+//
+// Code that reads records keeps its keys as constants instead of building
+// them from text: the game's known keys (record keys, trigger names,
+// condition tags) are constants in vm::k (content/keys.h), so a misspelt
+// key does not compile. Each key holds its counting-rule companion:
+// k::dmg.rnd() is "dmgRnd", made once and then only read.
 class Key {
  public:
-  Key(std::string_view name);  // NOLINT: implicit on purpose
+  Key(std::string_view name) : d_(intern(name)) {}  // NOLINT: implicit on purpose
   Key(const char* name) : Key(std::string_view(name)) {}
   Key(const std::string& name) : Key(std::string_view(name)) {}
 
-  const std::string& str() const { return *s_; }
-  bool operator==(const Key& o) const { return s_ == o.s_; }
-  bool operator!=(const Key& o) const { return s_ != o.s_; }
-  std::size_t hash() const { return std::hash<const void*>()(s_); }
+  const std::string& str() const { return d_->name; }
+  bool operator==(const Key& o) const { return d_ == o.d_; }
+  bool operator!=(const Key& o) const { return d_ != o.d_; }
+  std::size_t hash() const { return std::hash<const void*>()(d_); }
+  // The companion key "<name>Rnd" of the counting rule.
+  Key rnd() const {
+    const detail::KeyData* r = d_->rnd.load(std::memory_order_acquire);
+    return r ? Key(r) : makeRnd();
+  }
 
  private:
-  const std::string* s_;
+  explicit Key(const detail::KeyData* d) : d_(d) {}
+  static const detail::KeyData* intern(std::string_view name);
+  Key makeRnd() const;
+  const detail::KeyData* d_;
 };
 
-// A key interned once per call site: t.num(VM_KEY("dmg")).
+// A key interned once per call site: t.num(VM_KEY("dmg")). Prefer the
+// constants of vm::k where the key is a known one.
 #define VM_KEY(name) ([]() -> const ::vm::Key& { static const ::vm::Key k_(name); return k_; }())
 
 class Table;
@@ -221,3 +258,8 @@ class Table {
 };
 
 }  // namespace vm
+
+template <>
+struct std::hash<vm::Key> {
+  std::size_t operator()(const vm::Key& k) const noexcept { return k.hash(); }
+};
