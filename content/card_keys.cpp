@@ -56,6 +56,8 @@ const std::vector<KeySpec> kCardKeys = joinGroups({
       {"timestamp", F::Number, {}},
       {"_likes", F::Number, {}},
       {"_merged", F::Number, {}},
+      // a curse that "remove every curse" may not take away when false
+      {"escape", F::Bool, {}},
     }),
     // hand and pile keys
     inGroup(KeyGroup::Hand, {

@@ -33,6 +33,25 @@ std::string CheckIssue::text() const {
   return s;
 }
 
+const char* CheckIssue::kindName(Kind kind) {
+  switch (kind) {
+    case Kind::BadFile: return "bad file";
+    case Kind::UnknownValue: return "unknown value";
+    case Kind::WrongType: return "wrong type";
+    case Kind::MissingTag: return "missing tag";
+    case Kind::InertKey: return "inert key";
+    case Kind::UnknownTrigger: return "unknown trigger";
+    case Kind::OutOfRange: return "out of range";
+    case Kind::MoveName: return "move name";
+    case Kind::IdleMove: return "idle move";
+    case Kind::EliteCurve: return "elite curve";
+    case Kind::FreeGain: return "free gain";
+    case Kind::OptionText: return "option text";
+    case Kind::WeakShopRelic: return "weak shop relic";
+  }
+  return "?";
+}
+
 CheckIssue CheckIssue::make(Kind kind, std::string_view file, std::string_view tag, std::string_view key,
                             std::string message) {
   CheckIssue i;

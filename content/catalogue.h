@@ -38,10 +38,19 @@ const std::vector<std::string>& catalogueLoadOrder();
 // One finding of the check pass. Every finding is a data error.
 struct CheckIssue {
   enum class Kind {
-    BadFile,       // the file is no JSON object, or a member has the wrong form
-    UnknownValue,  // a value outside a closed value set
-    WrongType,     // a value of the wrong type
-    MissingTag,    // a reference to a tag the catalogue does not hold
+    BadFile,         // the file is no JSON object, or a member has the wrong form
+    UnknownValue,    // a value outside a closed value set
+    WrongType,       // a value of the wrong type
+    MissingTag,      // a reference to a tag the catalogue does not hold
+    InertKey,        // a key the record form where it stands never reads
+    UnknownTrigger,  // a trigger name outside the trigger vocabulary
+    OutOfRange,      // a number outside its range (an act beyond the acts ...)
+    MoveName,        // an enemy move whose name says what it does not do
+    IdleMove,        // an enemy move that does nothing, of an enemy neither sleeping nor charging
+    EliteCurve,      // elite squads no stronger than the act before or than their act's normal squads
+    FreeGain,        // an event option that gains something without a price, a risk or a choice
+    OptionText,      // an option text that does not match what the option does
+    WeakShopRelic,   // a shop-tier relic no better than a relic of a lower tier
   };
   Kind kind = Kind::WrongType;
   std::string file;  // module file ("data_cards.json"), when known
@@ -50,6 +59,8 @@ struct CheckIssue {
   std::string message;
   // "<file>: <tag>: <key>: <message>"
   std::string text() const;
+  // The kind's short name ("inert key", "elite curve" ...).
+  static const char* kindName(Kind kind);
   static CheckIssue make(Kind kind, std::string_view file, std::string_view tag, std::string_view key,
                          std::string message);
 };

@@ -5,6 +5,8 @@
 
 #include "card_obj.h"
 #include "conditions.h"
+#include "framework/value_json.h"
+#include "triggers.h"
 
 namespace vm {
 
@@ -47,7 +49,62 @@ struct PassState {
   std::unordered_set<const Table*> checked;
 };
 thread_local PassState* gState = nullptr;
+
+const char* formName(RecordForm f) {
+  switch (f) {
+    case RecordForm::Card: return "a card";
+    case RecordForm::Potion: return "a potion";
+    case RecordForm::Move: return "an enemy move";
+    case RecordForm::Played: return "a play";
+    case RecordForm::TypedPlay: return "a play on drawn cards";
+    case RecordForm::PlayedOnce: return "a record played once";
+    case RecordForm::Applied: return "an applied record";
+  }
+  return "a record";
+}
+
+// The form of the effect record a key of a record of the given key table
+// carries.
+RecordForm nestedForm(const std::vector<KeySpec>& table, std::string_view key, RecordForm parent) {
+  if (&table == &cardKeys()) {
+    if (key == "once" || key == "after") return RecordForm::PlayedOnce;
+    if (key == "ifDraw") return RecordForm::TypedPlay;
+    if (key == "onUpgrade" || key == "addCardsObj") return RecordForm::Card;
+    if (key == "rndCards" && parent == RecordForm::Move) return RecordForm::Move;
+    return RecordForm::Played;
+  }
+  if (&table == &ifStatementKeys() || &table == &handObjKeys()) return RecordForm::Applied;
+  if (&table == &useObjKeys()) return key == "onNegativeCard" ? RecordForm::Played : RecordForm::Applied;
+  return RecordForm::Played;
+}
 }  // namespace
+
+bool formReads(RecordForm form, const KeySpec& spec) {
+  using G = KeyGroup;
+  using F = RecordForm;
+  switch (spec.group) {
+    case G::Common:
+      if (spec.name != "ctype") return true;
+      return form == F::Card || form == F::Potion || form == F::Move || form == F::TypedPlay;
+    case G::Identity:
+      if (form == F::Potion)
+        return spec.name != "energy" && spec.name != "onUpgrade" && spec.name != "unlimited" &&
+               spec.name != "addRelic";
+      return form == F::Card;
+    case G::Hand:
+    case G::Instance:
+      return form == F::Card;
+    case G::Play:
+      if (form == F::PlayedOnce) return spec.name == "harm" || spec.name == "nulify";
+      if (form == F::Applied) return spec.name == "nulify";
+      return true;
+    case G::Effect:
+      return true;
+    case G::Move:
+      return form == F::Move;
+  }
+  return true;
+}
 
 void CheckContext::issue(CheckIssue::Kind kind, std::string_view file, std::string_view tag, std::string_view key,
                          std::string message) {
@@ -61,11 +118,52 @@ void CheckContext::requireCard(std::string_view cardTag, std::string_view file, 
 }
 
 void CheckContext::checkRecord(Table& rec, const std::vector<KeySpec>& table, std::string_view file,
-                               std::string_view tag, std::string_view path) {
+                               std::string_view tag, std::string_view path, bool inert) {
   const std::vector<Table::Field> fields = rec.fields();
   for (const auto& [k, v] : fields) {
-    if (const KeySpec* spec = findKey(table, k.str())) checkKey(rec, *spec, file, tag, path);
+    if (const KeySpec* spec = findKey(table, k.str()))
+      checkKey(rec, *spec, file, tag, path, nestedForm(table, spec->name, RecordForm::Played));
+    else if (inert)
+      issue(CheckIssue::Kind::InertKey, file, tag, join(path, k.str()), "a key no rule reads here");
   }
+}
+
+void CheckContext::checkTrigger(const Value& name, std::string_view file, std::string_view tag, std::string_view key,
+                                bool runEvents) {
+  if (!name.isString()) {
+    issue(CheckIssue::Kind::WrongType, file, tag, key, "expected a trigger name, found " + typeName(name));
+    return;
+  }
+  const std::string& n = name.asString();
+  if (knowsTrigger(n, runEvents)) return;
+  issue(CheckIssue::Kind::UnknownTrigger, file, tag, key,
+        trig::isRunEvent(n) && !runEvents ? "\"" + n + "\" is a run event, which only relics hear"
+                                          : "\"" + n + "\" is no trigger name");
+}
+
+bool CheckContext::knowsTrigger(std::string_view name, bool runEvents) const {
+  if (trig::isBattleTriggerName(name) || firedEvents.count(std::string(name))) return true;
+  const Key key(name);
+  if (cat.conditions->has(key) || cat.cards_indexes->has(key)) return true;
+  constexpr std::string_view mod = "_mod_10";
+  if (name.size() > mod.size() && name.substr(name.size() - mod.size()) == mod &&
+      cat.conditions->has(Key(name.substr(0, name.size() - mod.size()))))
+    return true;
+  if (!runEvents) return false;
+  if (trig::isRunEvent(name)) return true;
+  for (const Value& v : cat.member("relics")->items())
+    if (Table* r = v.tablePtr(); r && r->str(VM_KEY("rest")) == name) return true;
+  return false;
+}
+
+void CheckContext::checkRange(const Table& rec, std::string_view key, double lo, double hi, std::string_view file,
+                              std::string_view tag, std::string_view path) {
+  const Value* v = rec.find(Key(key));
+  if (!v || !v->isNumber()) return;
+  double n = v->asNumber();
+  if (n >= lo && n <= hi) return;
+  issue(CheckIssue::Kind::OutOfRange, file, tag, join(path, key),
+        formatNumber(n) + " is outside " + formatNumber(lo) + " to " + formatNumber(hi));
 }
 
 namespace {
@@ -76,7 +174,7 @@ void checkUseObj(CheckContext& cx, Table& u, std::string_view file, std::string_
     cx.issue(K::WrongType, file, tag, join(path, "action"), "a useObj needs an action");
     return;
   }
-  cx.checkRecord(u, useObjKeys(), file, tag, path);
+  cx.checkRecord(u, useObjKeys(), file, tag, path, true);
   std::string action = u.str(VM_KEY("action"));
   if (action.empty()) return;  // reported above
   const Value* target = u.find(VM_KEY("target"));
@@ -98,7 +196,7 @@ void checkUseObj(CheckContext& cx, Table& u, std::string_view file, std::string_
 }  // namespace
 
 bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view file, std::string_view tag,
-                            std::string_view path) {
+                            std::string_view path, RecordForm nested) {
   const Key key(spec.name);
   const Value* found = rec.find(key);
   if (!found) return true;
@@ -117,7 +215,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
   // A record checked against its own keys.
   auto record = [&](const std::vector<KeySpec>& keys, const char* expected) {
     if (Table* t = v.tablePtr()) {
-      checkRecord(*t, keys, file, tag, where);
+      checkRecord(*t, keys, file, tag, where, true);
       return true;
     }
     return wrong(expected);
@@ -137,7 +235,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
     for (const Value& item : list.tablePtr()->items()) {
       ++i;
       if (Table* t = item.tablePtr())
-        checkEffect(*t, file, tag, join(sub, std::to_string(i)));
+        checkEffect(*t, file, tag, join(sub, std::to_string(i)), nested);
       else
         issue(K::WrongType, file, tag, join(sub, std::to_string(i)), "expected a record, found " + typeName(item));
     }
@@ -182,7 +280,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
       return (isWhole(v) && v.asNumber() >= 0 && v.asNumber() <= 3) ? true : unknown();
     case KeyForm::Effect:
       if (Table* t = v.tablePtr()) {
-        if (!(gState && gState->checked.count(t))) checkEffect(*t, file, tag, where);
+        if (!(gState && gState->checked.count(t))) checkEffect(*t, file, tag, where, nested);
         return true;
       }
       return wrong("an effect record");
@@ -192,7 +290,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
       const Table* t = v.tablePtr();
       if (!t || t->fieldCount() > 0 || t->size() != 2 || !t->at(1).isNumber() || !t->at(2).isTable())
         return wrong("[percent, effect record]");
-      checkEffect(*t->at(2).tablePtr(), file, tag, join(where, "2"));
+      checkEffect(*t->at(2).tablePtr(), file, tag, join(where, "2"), RecordForm::Played);
       return true;
     }
     case KeyForm::UseObj:
@@ -203,7 +301,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
       return wrong("a useObj record or the name of a shared one");
     case KeyForm::Hand:
       if (Table* t = v.tablePtr()) {
-        checkRecord(*t, handObjKeys(), file, tag, where);
+        checkRecord(*t, handObjKeys(), file, tag, where, true);
         if (const Value* c = t->find(VM_KEY("ctype"))) {
           bool ok = (c->isString() && c->asString() == "all") ||
                     (c->isNumber() && c->asNumber() >= CTYPE_ATTACK && c->asNumber() <= CTYPE_CURSE);
@@ -219,7 +317,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
       return record(ifStatementKeys(), "an if record");
     case KeyForm::Create:
       if (Table* t = v.tablePtr()) {
-        checkRecord(*t, createKeys(), file, tag, where);
+        checkRecord(*t, createKeys(), file, tag, where, true);
         if (t->str(VM_KEY("attr")) == "tag") {
           const Value* val = t->find(VM_KEY("val"));
           if (val && val->isString()) requireCard(val->asString(), file, tag, join(where, "val"));
@@ -229,7 +327,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
       return wrong("a create record");
     case KeyForm::AddCards:
       if (Table* t = v.tablePtr()) {
-        checkRecord(*t, addCardsKeys(), file, tag, where);
+        checkRecord(*t, addCardsKeys(), file, tag, where, true);
         for (const char* pile : {"deck", "draw", "hand"}) {
           TableRef list = t->tbl(Key(pile));
           if (!list) continue;
@@ -287,7 +385,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
       return wrong("numeric deltas or {onUse}");
     case KeyForm::Upgrade:
       if (Table* t = v.tablePtr()) {
-        checkEffect(*t, file, tag, where, true);
+        checkEffect(*t, file, tag, where, RecordForm::Card, true);
         return true;
       }
       return wrong("an upgrade record");
@@ -346,7 +444,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
     case KeyForm::NumberOrRecord:
       if (v.isNumber()) return true;
       if (Table* t = v.tablePtr()) {
-        checkEffect(*t, file, tag, where);
+        checkEffect(*t, file, tag, where, nested);
         return true;
       }
       return wrong("a number or an effect record");
@@ -355,8 +453,11 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
 }
 
 void CheckContext::checkEffect(Table& rec, std::string_view file, std::string_view tag, std::string_view path,
-                               bool upgrade) {
+                               RecordForm form, bool upgrade) {
   if (gState && !upgrade) gState->checked.insert(&rec);
+  auto inert = [&](const std::string& name, const std::string& why) {
+    issue(K::InertKey, file, tag, join(path, name), why);
+  };
   const std::vector<Table::Field> fields = rec.fields();
   for (const auto& [k, v] : fields) {
     const std::string& name = k.str();
@@ -368,7 +469,8 @@ void CheckContext::checkEffect(Table& rec, std::string_view file, std::string_vi
       continue;
     }
     if (const KeySpec* spec = findCardKey(name)) {
-      checkKey(rec, *spec, file, tag, path);
+      if (!formReads(form, *spec)) inert(name, std::string(formName(form)) + " never reads it");
+      checkKey(rec, *spec, file, tag, path, nestedForm(cardKeys(), spec->name, form));
       continue;
     }
     bool isCondition = cat.conditions->has(k);
@@ -386,12 +488,18 @@ void CheckContext::checkEffect(Table& rec, std::string_view file, std::string_vi
         if (!v.isNumber()) {
           issue(K::WrongType, file, tag, join(path, name), "expected a number, found " + typeName(v));
           rec.remove(k);
+        } else if (bs && !formReads(form, *bs)) {
+          inert(name, std::string(formName(form)) + " never reads " + base);
         }
         continue;
       }
     }
-    if (reportUnknownStacks && v.isNumber())
-      issue(K::MissingTag, file, tag, join(path, name), "gives stacks of \"" + name + "\", which no condition has");
+    if (v.isNumber()) {
+      if (reportUnknownStacks)
+        issue(K::MissingTag, file, tag, join(path, name), "gives stacks of \"" + name + "\", which no condition has");
+    } else {
+      inert(name, "a key no rule reads");
+    }
   }
 }
 
@@ -404,8 +512,49 @@ void registerCatalogueCheck(std::string name, CatalogueCheck check) {
   registry().emplace_back(std::move(name), std::move(check));
 }
 
+namespace {
+// The names effect records fire: `eventAll` anywhere, `event` in every
+// record but the {event, play} listener of `onEvent`.
+void gatherFired(const Table& t, bool listener, std::unordered_set<std::string>& out,
+                 std::unordered_set<const Table*>& seen) {
+  if (!seen.insert(&t).second) return;
+  if (!listener)
+    if (const Value* e = t.find(VM_KEY("event")); e && e->isString()) out.insert(e->asString());
+  if (const Value* e = t.find(VM_KEY("eventAll")); e && e->isString()) out.insert(e->asString());
+  for (const auto& [k, v] : t.fields())
+    if (const Table* sub = v.tablePtr()) gatherFired(*sub, k == VM_KEY("onEvent"), out, seen);
+  for (const Value& v : t.items())
+    if (const Table* sub = v.tablePtr()) gatherFired(*sub, false, out, seen);
+}
+
+std::unordered_set<std::string> firedByRecords(Catalogue& c) {
+  std::unordered_set<std::string> out;
+  std::unordered_set<const Table*> seen;
+  auto walk = [&](const Value& v) {
+    if (const Table* t = v.tablePtr()) gatherFired(*t, false, out, seen);
+  };
+  for (const char* list : {"cards", "potions"})
+    for (const Value& v : c.member(list)->items()) walk(v);
+  for (const auto& [k, v] : c.conditions->fields())
+    if (const Table* e = v.tablePtr())
+      for (const char* key : {"play", "onAdd", "onExpire"}) walk(e->get(Key(key)));
+  for (const auto& [k, v] : c.pets->fields())
+    if (const Table* p = v.tablePtr())
+      for (const char* key : {"passive", "active"}) walk(p->get(Key(key)));
+  for (const Value& v : c.member("relics")->items())
+    if (const Table* r = v.tablePtr())
+      if (TableRef cond = r->tbl(VM_KEY("condition"))) walk(cond->get(VM_KEY("play")));
+  for (const Value& v : c.member("enemies")->items())
+    if (const Table* e = v.tablePtr())
+      for (const char* key : {"ini", "cards", "shiftCards", "escape", "onHalf", "onShift", "specialAction"})
+        walk(e->get(Key(key)));
+  return out;
+}
+}  // namespace
+
 std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
   CheckContext cx(c);
+  cx.firedEvents = firedByRecords(c);
   PassState state;
   PassState* outer = gState;
   gState = &state;
@@ -438,7 +587,10 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
                  "a record needs a tag");
         tagText = std::string(listName) + "[" + std::to_string(i) + "]";
       }
-      cx.checkEffect(*rec, file, tagText, "");
+      cx.checkEffect(*rec, file, tagText, "",
+                     std::string_view(listName) == "potions" ? RecordForm::Potion : RecordForm::Card);
+      if (const Value* e = rec->find(VM_KEY("onEvent")); e && e->isTable())
+        if (const Value* n = e->tablePtr()->find(VM_KEY("event"))) cx.checkTrigger(*n, file, tagText, "onEvent.event");
       if (rec->has(VM_KEY("woundsToDeck")) || rec->has(VM_KEY("woundsToHand")))
         cx.requireCard("Wound", file, tagText, rec->has(VM_KEY("woundsToDeck")) ? "woundsToDeck" : "woundsToHand");
       if (std::string_view(listName) == "potions") {
@@ -459,14 +611,16 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
       cx.issue(K::WrongType, "", k.str(), "", "a condition must be a record");
       continue;
     }
-    cx.checkRecord(*entry, conditionKeys(), c.originOf(entry), k.str(), "");
+    cx.checkRecord(*entry, conditionKeys(), c.originOf(entry), k.str(), "", true);
+    for (const char* key : {"event", "event2"})
+      if (const Value* n = entry->find(Key(key))) cx.checkTrigger(*n, c.originOf(entry), k.str(), key);
   }
 
   // Pets.
   for (const auto& [k, v] : c.pets->fields()) {
     Table* pet = v.tablePtr();
     if (!pet) continue;  // reported by the loader
-    cx.checkRecord(*pet, petKeys(), c.originOf(pet), k.str(), "");
+    cx.checkRecord(*pet, petKeys(), c.originOf(pet), k.str(), "", true);
   }
 
   for (auto& [name, check] : registry()) check(cx);

@@ -270,8 +270,9 @@ void checkEnemies(CheckContext& cx) {
       cx.issue(CheckIssue::Kind::WrongType, file, tag, path, "a move must be a record");
       return;
     }
-    cx.checkEffect(*m, file, tag, path);
+    cx.checkEffect(*m, file, tag, path, RecordForm::Move);
     if (TableRef s = m->tbl(VM_KEY("summon"))) {
+      cx.checkRange(*s, "amount", 1, 5, file, tag, path + ".summon");
       if (TableRef l = s->tbl(VM_KEY("list"))) {
         for (const Value& t : l->items())
           if (!known(t.asString()))
@@ -281,7 +282,8 @@ void checkEnemies(CheckContext& cx) {
     }
     if (TableRef alts = m->tbl(VM_KEY("rndCards"))) {
       for (std::size_t i = 1; i <= alts->size(); ++i)
-        if (Table* a = alts->at(i).tablePtr()) cx.checkEffect(*a, file, tag, path + ".rndCards." + std::to_string(i));
+        if (Table* a = alts->at(i).tablePtr())
+          cx.checkEffect(*a, file, tag, path + ".rndCards." + std::to_string(i), RecordForm::Move);
     }
   };
   for (const Value& v : list->items()) {
@@ -295,9 +297,14 @@ void checkEnemies(CheckContext& cx) {
         {"armor", KeyForm::Number, {}},
     };
     cx.checkRecord(*e, enemyKeys, file, tag, "");
+    cx.checkRange(*e, "hp", 1, 9999, file, tag, "");
+    cx.checkRange(*e, "hpadd", 0, 99, file, tag, "");
     TableRef cards = e->tbl(VM_KEY("cards"));
     if (!cards || cards->size() == 0)
       cx.issue(CheckIssue::Kind::WrongType, file, tag, "cards", "an enemy needs 1 to 15 moves");
+    else if (cards->size() > 15)
+      cx.issue(CheckIssue::Kind::OutOfRange, file, tag, "cards", "an enemy has 1 to 15 moves");
+    if (TableRef sa = e->tbl(VM_KEY("specialAction"))) cx.checkRange(*sa, "hp", 1, 99, file, tag, "specialAction");
     for (const char* listKey : {"ini", "cards", "shiftCards", "escape"}) {
       if (TableRef l = e->tbl(Key(listKey)))
         for (std::size_t i = 1; i <= l->size(); ++i)
@@ -316,6 +323,8 @@ void checkEnemies(CheckContext& cx) {
       if (val.isNumber() && !c.conditions->has(k) && !(k.str().size() > 3 && k.str().ends_with("Rnd")))
         cx.issue(CheckIssue::Kind::MissingTag, file, tag, k.str(),
                  "starts with stacks of \"" + k.str() + "\", which no condition has");
+      else if (!val.isNumber())
+        cx.issue(CheckIssue::Kind::InertKey, file, tag, k.str(), "no rule reads it on an enemy");
     }
   }
   for (const char* name : {"parties", "elites", "bosses"}) {
@@ -323,6 +332,16 @@ void checkEnemies(CheckContext& cx) {
       Table* p = v.tablePtr();
       if (!p) continue;
       std::string file = c.originOf(p), tag = p->str(kTag());
+      const bool boss = std::string_view(name) == "bosses";
+      for (const auto& [k, x] : p->fields()) {
+        const std::string& n = k.str();
+        bool known = n == "tag" || n == "lvl" || n == "units" || (boss && (n == "achievement" || n == "final"));
+        if (!known) cx.issue(CheckIssue::Kind::InertKey, file, tag, n, boss ? "no rule reads it" : "only a boss squad has it");
+      }
+      if (!p->get(VM_KEY("lvl")).isNumber())
+        cx.issue(CheckIssue::Kind::WrongType, file, tag, "lvl", "a squad needs its level");
+      cx.checkRange(*p, "lvl", 1, 6, file, tag, "");
+      cx.checkRange(*p, "achievement", 1, 10, file, tag, "");
       TableRef units = p->tbl(VM_KEY("units"));
       if (!units || units->size() == 0 || units->size() > 5)
         cx.issue(CheckIssue::Kind::WrongType, file, tag, "units", "a squad holds 1 to 5 enemies");

@@ -1,6 +1,7 @@
 #include "content/data_events.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "content/catalogue_check.h"
 #include "content/run_content.h"
@@ -189,17 +190,30 @@ std::vector<std::string> optionValueTextIds(const Catalogue& c, const Table& ite
 // ---- check pass -------------------------------------------------------------
 
 namespace {
+bool listed(const std::vector<std::string_view>& keys, std::string_view k) {
+  for (std::string_view x : keys)
+    if (x == k) return true;
+  return false;
+}
+
 struct OptionChecker {
   CheckContext& cx;
   std::string file, tag;
 
-  void table(const Value& v, const std::string& path) {
+  // The keys a table holds besides the action keys: its place's own ones.
+  void table(const Value& v, const std::string& path, const std::vector<std::string_view>& own = {}) {
     Table* t = v.tablePtr();
     if (!t) {
       cx.issue(CheckIssue::Kind::WrongType, file, tag, path, "an action table must be a record");
       return;
     }
     Catalogue& c = cx.cat;
+    const auto& order = actionKeyOrder();
+    for (const auto& [k, x] : t->fields()) {
+      const std::string& n = k.str();
+      if (n == "tag" || listed(own, n) || std::find(order.begin(), order.end(), n) != order.end()) continue;
+      cx.issue(CheckIssue::Kind::InertKey, file, tag, path + n, "no action reads it");
+    }
     for (const char* k : {"card"})
       if (const Value* x = t->find(Key(k)); x && x->isString()) cx.requireCard(x->asString(), file, tag, path + k);
     if (TableRef cards = t->tbl(VM_KEY("cards")))
@@ -221,17 +235,58 @@ struct OptionChecker {
           if (k.str() != "armor" && !c.conditions->has(k))
             cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + bonus + "." + k.str(),
                      "gives stacks of \"" + k.str() + "\", which no condition has");
-    if (TableRef p = t->tbl(VM_KEY("price"))) table(Value(p), path + "price.");
+    std::string at = path.empty() ? "" : path.substr(0, path.size() - 1);
+    for (const char* k : {"dmg", "moneylose", "money", "potion", "cardRnd", "cardPicks", "cardRndColorless", "curse",
+                          "dublicate", "transform", "upgraderandom", "upgradeskills", "upgradeattacks"})
+      cx.checkRange(*t, k, 0, 99999, file, tag, at);
+    cx.checkRange(*t, "heal", 0, 1, file, tag, at);
+    cx.checkRange(*t, "search", 1, 100, file, tag, at);
+    if (TableRef p = t->tbl(VM_KEY("price"))) {
+      table(Value(p), path + "price.", {"cost"});
+      if (TableRef cost = p->tbl(VM_KEY("cost"))) {
+        for (const auto& [k, x] : cost->fields())
+          if (!listed({"relic", "hpmax", "money", "card"}, k.str()))
+            cx.issue(CheckIssue::Kind::InertKey, file, tag, path + "price.cost." + k.str(), "no price reads it");
+        cx.checkRange(*cost, "hpmax", 1, 99, file, tag, path + "price.cost");
+        cx.checkRange(*cost, "money", 1, 99999, file, tag, path + "price.cost");
+        if (const Value* x = cost->find(VM_KEY("card")); x && x->isString())
+          cx.requireCard(x->asString(), file, tag, path + "price.cost.card");
+        if (const Value* x = cost->find(VM_KEY("relic")); x && x->isString() && !findRelic(c, x->asString()))
+          cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + "price.cost.relic", "no relic \"" + x->asString() + "\"");
+      } else {
+        cx.issue(CheckIssue::Kind::WrongType, file, tag, path + "price.cost", "a price needs its cost");
+      }
+    }
     if (TableRef rnd = t->tbl(VM_KEY("rnd"))) {
-      table(Value(rnd), path + "rnd.");
+      table(Value(rnd), path + "rnd.", {"chance", "onFail", "hidden"});
+      cx.checkRange(*rnd, "chance", 0, 100, file, tag, path + "rnd");
       if (TableRef fail = rnd->tbl(VM_KEY("onFail"))) table(Value(fail), path + "rnd.onFail.");
     }
+    if (TableRef change = t->tbl(VM_KEY("change")))
+      for (const auto& [k, x] : change->fields())
+        if (!listed({"filter", "amount", "changePick"}, k.str()))
+          cx.issue(CheckIssue::Kind::InertKey, file, tag, path + "change." + k.str(), "a card change never reads it");
     if (TableRef reward = t->tbl(VM_KEY("reward"))) table(Value(reward), path + "reward.");
-    for (const char* listKey : {"actions", "rewards"})
-      if (TableRef l = t->tbl(Key(listKey)))
-        for (std::size_t i = 1; i <= l->size(); ++i) table(l->at(i), path + listKey + "." + std::to_string(i) + ".");
+    if (TableRef l = t->tbl(VM_KEY("actions")))
+      for (std::size_t i = 1; i <= l->size(); ++i) table(l->at(i), path + "actions." + std::to_string(i) + ".");
+    if (TableRef l = t->tbl(VM_KEY("rewards")))
+      for (std::size_t i = 1; i <= l->size(); ++i)
+        table(l->at(i), path + "rewards." + std::to_string(i) + ".", {"ctype", "rarity", "nothing"});
   }
 };
+
+// An act number, or "any" where it may stand.
+void checkAct(CheckContext& cx, const Table& e, const char* key, bool any, const std::string& file,
+              const std::string& tag) {
+  const Value* v = e.find(Key(key));
+  if (!v) return;
+  if (any && v->isString() && v->asString() == "any") return;
+  if (!v->isNumber() || std::floor(v->asNumber()) != v->asNumber()) {
+    cx.issue(CheckIssue::Kind::WrongType, file, tag, key, any ? "an act or \"any\"" : "an act");
+    return;
+  }
+  cx.checkRange(e, key, 1, kActs, file, tag, "");
+}
 }  // namespace
 
 void checkRunOptions(CheckContext& cx) {
@@ -240,18 +295,36 @@ void checkRunOptions(CheckContext& cx) {
     Table* e = v.tablePtr();
     if (!e) continue;
     OptionChecker oc{cx, c.originOf(e), e->str(VM_KEY("tag"))};
+    for (const auto& [k, x] : e->fields())
+      if (!listed({"tag", "lvl", "lvl2", "avatar", "msg", "actions", "loots"}, k.str()))
+        cx.issue(CheckIssue::Kind::InertKey, oc.file, oc.tag, k.str(), "no event reads it");
+    if (!e->has(VM_KEY("lvl"))) cx.issue(CheckIssue::Kind::WrongType, oc.file, oc.tag, "lvl", "an event needs its act");
+    checkAct(cx, *e, "lvl", true, oc.file, oc.tag);
+    checkAct(cx, *e, "lvl2", false, oc.file, oc.tag);
     TableRef acts = e->tbl(VM_KEY("actions"));
     if (!acts || acts->size() == 0)
       cx.issue(CheckIssue::Kind::WrongType, oc.file, oc.tag, "actions", "an event needs its options");
     else
       for (std::size_t i = 1; i <= acts->size(); ++i) oc.table(acts->at(i), "actions." + std::to_string(i) + ".");
-    if (TableRef loots = e->tbl(VM_KEY("loots"))) oc.table(Value(loots), "loots.");
+    if (TableRef loots = e->tbl(VM_KEY("loots"))) oc.table(Value(loots), "loots.", {"nothing"});
   }
-  for (const char* list : {"handicaps", "customs", "startups"})
-    for (const Value& v : c.member(list)->items()) {
+  struct ListRule {
+    const char* list;
+    std::vector<std::string_view> own;
+  };
+  const ListRule lists[] = {{"handicaps", {"reAddHandicap"}}, {"customs", {"ctype"}}, {"startups", {"lvl"}}};
+  for (const ListRule& rule : lists)
+    for (const Value& v : c.member(rule.list)->items()) {
       Table* t = v.tablePtr();
-      OptionChecker oc{cx, t ? c.originOf(t) : "", t ? t->str(VM_KEY("tag"), list) : list};
-      oc.table(v, "");
+      OptionChecker oc{cx, t ? c.originOf(t) : "", t ? t->str(VM_KEY("tag"), rule.list) : rule.list};
+      oc.table(v, "", rule.own);
+      if (!t) continue;
+      if (std::string_view(rule.list) == "customs") cx.checkRange(*t, "ctype", 3, 5, oc.file, oc.tag, "");
+      if (std::string_view(rule.list) == "startups") {
+        cx.checkRange(*t, "lvl", -2, 2, oc.file, oc.tag, "");
+        if (t->fieldCount() != 2)
+          cx.issue(CheckIssue::Kind::WrongType, oc.file, oc.tag, "", "a run-start option is one action and its size");
+      }
     }
   for (const Value& v : c.member("relics")->items()) {
     Table* r = v.tablePtr();

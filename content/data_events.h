@@ -17,6 +17,9 @@
 
 namespace vm {
 
+// The acts a run has (ascend runs go on past them; no event is made for those).
+inline constexpr int kActs = 4;
+
 TableRef events();
 TableRef handicaps();
 TableRef customs();   // `customs` of `vell`

@@ -4,6 +4,7 @@
 
 #include "content/catalogue_check.h"
 #include "content/run_content.h"
+#include "content/triggers.h"
 
 namespace vm {
 
@@ -109,6 +110,12 @@ int shelfPrice(const Table& relic, Rng& r) {
 
 // ---- check pass -------------------------------------------------------------
 
+const std::vector<std::string_view>& relicLabels() {
+  static const std::vector<std::string_view> labels = {"poison", "scry",   "shiv", "discard", "stances",
+                                                       "battlefervor", "voodoo", "exhaust", "str", "charm"};
+  return labels;
+}
+
 void checkRelics(CheckContext& cx) {
   Catalogue& c = cx.cat;
   using K = CheckIssue::Kind;
@@ -120,18 +127,71 @@ void checkRelics(CheckContext& cx) {
       if (std::find(fieldNames.begin(), fieldNames.end(), k.str()) == fieldNames.end())
         cx.issue(K::UnknownValue, file, tag, std::string(path) + "." + k.str(), "no run field of that name");
   };
+  static const std::vector<KeySpec> relicKeys = {
+      {"tag", KeyForm::Text, {}},        {"rarity", KeyForm::Number, {}},   {"scin", KeyForm::Number, {}},
+      {"lbl", KeyForm::Choice, relicLabels()}, {"relicupgrade", KeyForm::Text, {}},
+      {"condition", KeyForm::Record, {}}, {"login", KeyForm::Record, {}},   {"quest", KeyForm::Record, {}},
+      {"cards", KeyForm::TextList, {}},  {"rest", KeyForm::Text, {}},       {"max", KeyForm::Number, {}},
+      {"indicator", KeyForm::Text, {}},  {"indicatorHero", KeyForm::Text, {}}, {"hint", KeyForm::Text, {}},
+      {"skull", KeyForm::Bool, {}},      {"hidden", KeyForm::Bool, {}},     {"group", KeyForm::Text, {}},
+      {"ctype", KeyForm::Choice, {"relic"}},
+  };
+  std::vector<std::int64_t> arts;
   for (const Value& v : c.member("relics")->items()) {
     Table* r = v.tablePtr();
     if (!r) continue;
     std::string file = c.originOf(r), tag = r->str(VM_KEY("tag"));
+    cx.checkRecord(*r, relicKeys, file, tag, "", true);
     const Value* rarity = r->find(VM_KEY("rarity"));
     if (!rarity || !rarity->isNumber() || rarity->asNumber() < 0 || rarity->asNumber() > 6)
       cx.issue(K::UnknownValue, file, tag, "rarity", "a relic's tier is 0 to 6");
+    if (const Value* art = r->find(VM_KEY("scin")); art && art->isNumber()) {
+      cx.checkRange(*r, "scin", 1, 999, file, tag, "");
+      if (std::find(arts.begin(), arts.end(), art->asInt()) != arts.end())
+        cx.issue(K::OutOfRange, file, tag, "scin", "art number " + std::to_string(art->asInt()) + " is taken");
+      arts.push_back(art->asInt());
+    }
+    cx.checkRange(*r, "max", 1, 99, file, tag, "");
     checkLogin(r->tbl(VM_KEY("login")), file, tag, "login");
     if (TableRef cond = r->tbl(VM_KEY("condition"))) {
-      if (!cond->get(VM_KEY("event")).isString())
+      const Value ev = cond->get(VM_KEY("event"));
+      if (!ev.isString()) {
         cx.issue(K::WrongType, file, tag, "condition.event", "a trigger needs an event name");
-      if (TableRef play = cond->tbl(VM_KEY("play"))) cx.checkEffect(*play, file, tag, "condition.play");
+      } else {
+        cx.checkTrigger(ev, file, tag, "condition.event", true);
+        // A battle event plays `play` or moves stacks by `transfer`; a run
+        // event changes run fields by `login` and runs `quest`.
+        bool run = trig::isRunEvent(ev.asString()) || cx.knowsTrigger(ev.asString(), true);
+        run = run && !cx.knowsTrigger(ev.asString());
+        bool battle = cx.knowsTrigger(ev.asString());
+        static const char* battleOnly[] = {"play", "transfer", "once", "range"};
+        static const char* runOnly[] = {"login", "quest"};
+        for (const auto& [k, x] : cond->fields()) {
+          const std::string& n = k.str();
+          bool known = n == "event";
+          for (const char* b : battleOnly) known = known || n == b;
+          for (const char* b : runOnly) known = known || n == b;
+          if (!known) {
+            cx.issue(K::InertKey, file, tag, "condition." + n, "a key no trigger reads");
+            continue;
+          }
+          bool isBattleKey = std::find_if(std::begin(battleOnly), std::end(battleOnly),
+                                          [&](const char* b) { return n == b; }) != std::end(battleOnly);
+          bool isRunKey = n == "login" || n == "quest";
+          if (run && isBattleKey)
+            cx.issue(K::InertKey, file, tag, "condition." + n, "a run event never reads it");
+          else if (battle && isRunKey)
+            cx.issue(K::InertKey, file, tag, "condition." + n, "a battle event never reads it");
+        }
+        if (battle && cond->has(VM_KEY("range")) && !cond->has(VM_KEY("transfer")))
+          cx.issue(K::InertKey, file, tag, "condition.range", "only a transfer reads it");
+        if (cond->has(VM_KEY("range")) && cond->has(VM_KEY("transfer"))) {
+          std::string range = cond->str(VM_KEY("range"));
+          if (range != "rnd" && range != "enemies")
+            cx.issue(K::UnknownValue, file, tag, "condition.range", "a transfer goes to \"rnd\" or \"enemies\"");
+        }
+      }
+      if (TableRef play = cond->tbl(VM_KEY("play"))) cx.checkEffect(*play, file, tag, "condition.play", RecordForm::Played);
       checkLogin(cond->tbl(VM_KEY("login")), file, tag, "condition.login");
       if (cond->has(VM_KEY("transfer")) && !c.conditions->has(Key(cond->str(VM_KEY("transfer")))))
         cx.issue(K::MissingTag, file, tag, "condition.transfer", "no condition \"" + cond->str(VM_KEY("transfer")) + "\"");

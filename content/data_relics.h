@@ -46,6 +46,9 @@ const std::vector<RunField>& relicRunFields();
 // `lbl`, or the relic has none.
 bool relicLabelFits(const Table& relic, const Table& run);
 
+// The hero labels a relic's `lbl` may name.
+const std::vector<std::string_view>& relicLabels();
+
 // Whether a relic's `login` changes gold.
 bool relicChangesMoney(const Table& relic);
 

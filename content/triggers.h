@@ -80,4 +80,12 @@ std::vector<std::string> playedCountEvents(int playsThisTurn, int ctype, int pla
 // The run events (relics only).
 bool isRunEvent(std::string_view name);
 
+// The battle's own trigger names and patterns: every fixed name of the
+// vocabulary, "played_<c>", "played_cards_<n>", "played_ctype<c>_x<n>",
+// "enemy_played_<c>", "addedCtype<c>", the play counters and the stats
+// `armor` and `dex`. Names that depend on the catalogue (condition tags and
+// their "_mod_10" events, card tags, the names records fire through `event`
+// and `eventAll`) are the check pass's to add.
+bool isBattleTriggerName(std::string_view name);
+
 }  // namespace vm::trig

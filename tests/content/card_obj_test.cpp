@@ -32,7 +32,14 @@ TEST(CardRecord, LoadedRecordsSurviveAJsonRoundTripWithUnknownKeysAndVariants) {
   vmtest::CatalogueDir d;
   d.file("data_cards", cardsJson);
   vm::Catalogue c = d.load();
-  EXPECT_TRUE(c.issues.empty()) << c.issues.front().text();
+  // Keys no rule reads are reported and carried along as they are.
+  std::set<std::string> inert;
+  for (const auto& i : c.issues) {
+    EXPECT_EQ(i.kind, vm::CheckIssue::Kind::InertKey) << i.text();
+    inert.insert(i.tag + ":" + i.key);
+  }
+  EXPECT_EQ(inert, (std::set<std::string>{"Odd:weirdKey", "Odd:onUpgrade.fancy", "Odd:once.glitter", "Odd:_forge",
+                                          "Xcard:tint", "Pot:bubbles"}));
   auto original = vm::parseJson(cardsJson);
   const Table& o = *original->tablePtr();
   EXPECT_EQ(vm::dumpJson(Value(c.cards)), vm::dumpJson(o.get("cards")));

@@ -178,3 +178,75 @@ TEST(CatalogueCheck, RegisteredChecksRunAfterTheBuiltInOnes) {
   EXPECT_EQ(c.issues[0].key, "hp");
   EXPECT_EQ(c.issues[0].file, "data_enemies.json");
 }
+
+// A small pack holding one faulty record per kind of content fault; the
+// pass reports each with its kind, tag and key, and nothing else.
+TEST(CatalogueCheck, ReportsEachKindOfContentFaultOnAFixturePack) {
+  CatalogueDir d;
+  d.file("data_cards", R"({"cards":[
+      {"tag":"Listener","class":"red","rarity":1,"ctype":3,"energy":1,"range":"self",
+       "onEvent":{"event":"turns","play":{"range":"self","armor":2}}},
+      {"tag":"Mover","class":"red","rarity":1,"ctype":1,"energy":1,"range":"enemy","dmg":4,"suicide":true},
+      {"tag":"Twice","class":"red","rarity":1,"ctype":2,"energy":1,"range":"self","once":{"range":"self","times":2,"draw":1}}
+    ],"potions":[{"tag":"Costly Draught","class":"none","rarity":1,"ctype":"potion","range":"self","energy":2,"armor":5}]})")
+      .file("data_conditions", R"({"conditions":{
+      "glow":{"event":"battlestart","play":{"range":"self","armor":1,"superanimation":true}},
+      "thrift":{"event":"consume","play":{"range":"self","heal":1}},
+      "burning":{"event":"burned","play":{"range":"self","dmg":1}},
+      "fanned":{"event":"turn","play":{"range":"self","eventAll":"burned"}}}})")
+      .file("data_enemies", R"({"enemies":[
+      {"tag":"Rat","hp":12,"cards":[{"dmg":3,"energy":1},{"dmg":2,"times":2}],"mood":"grumpy"}],
+    "parties":[{"tag":"Rats","lvl":9,"units":["Rat"],"achievement":3}]})")
+      .file("data_events", R"({"events":[
+      {"tag":"Far Shore","lvl":7,"actions":[{"txt":"Wade in.","dmg":3,"rnd":{"chance":150,"potion":1}},{"txt":"Leave."}]},
+      {"tag":"Odd Stall","lvl":"any","actions":[{"txt":"Haggle.","moneylose":20,"monney":50},{"txt":"Leave."}]}]})")
+      .file("data_relics", R"({"relics":[
+      {"tag":"Gear Charm","rarity":1,"scin":40,"condition":{"event":"battle_start","play":{"range":"self","exhaust":true,"armor":3,"summon":{"amount":1,"list":["Rat"]}}}},
+      {"tag":"Turnstone","rarity":1,"scin":41,"condition":{"event":"turns","play":{"range":"self","dex":1}}},
+      {"tag":"Coin Purse","rarity":1,"scin":42,"condition":{"event":"battle_won","login":{"money":5}}},
+      {"tag":"Soup Ladle","rarity":1,"scin":43,"condition":{"event":"consume","play":{"range":"self","heal":2}}},
+      {"tag":"Odd Badge","rarity":1,"scin":43,"lbl":"sparkle","login":{"hpmax":1}}]})");
+  Catalogue c = d.load();
+  struct Want {
+    const char* tag;
+    const char* key;
+    K kind;
+  };
+  const Want wants[] = {
+      // keys the record form where they stand never reads
+      {"Mover", "suicide", K::InertKey},
+      {"Twice", "once.times", K::InertKey},
+      {"Costly Draught", "energy", K::InertKey},
+      {"glow", "play.superanimation", K::InertKey},
+      {"Rat", "cards.1.energy", K::InertKey},
+      {"Rat", "mood", K::InertKey},
+      {"Rats", "achievement", K::InertKey},
+      {"Odd Stall", "actions.1.monney", K::InertKey},
+      {"Gear Charm", "condition.play.exhaust", K::InertKey},
+      {"Gear Charm", "condition.play.summon", K::InertKey},
+      {"Coin Purse", "condition.login", K::InertKey},
+      {"Soup Ladle", "condition.play", K::InertKey},
+      // trigger names outside the vocabulary
+      {"Listener", "onEvent.event", K::UnknownTrigger},
+      {"glow", "event", K::UnknownTrigger},
+      {"thrift", "event", K::UnknownTrigger},  // a run event: relics only
+      {"Turnstone", "condition.event", K::UnknownTrigger},
+      // values outside their ranges and value sets
+      {"Far Shore", "lvl", K::OutOfRange},
+      {"Far Shore", "actions.1.rnd.chance", K::OutOfRange},
+      {"Rats", "lvl", K::OutOfRange},
+      {"Odd Badge", "scin", K::OutOfRange},  // the art number is taken
+      {"Odd Badge", "lbl", K::UnknownValue},
+  };
+  std::vector<const CheckIssue*> matched;
+  for (const Want& w : wants) {
+    const CheckIssue* i = findIssue(c, w.tag, w.key);
+    ASSERT_TRUE(i) << "no finding for " << w.tag << " " << w.key;
+    EXPECT_EQ(i->kind, w.kind) << i->text();
+    matched.push_back(i);
+  }
+  for (const auto& i : c.issues)
+    if (std::find(matched.begin(), matched.end(), &i) == matched.end()) ADD_FAILURE() << "unexpected: " << i.text();
+  // A name the records fire through `eventAll` is a trigger name.
+  EXPECT_FALSE(findIssue(c, "burning", "event"));
+}
