@@ -1,4 +1,5 @@
 #include "card_obj.h"
+#include "keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,35 +12,35 @@ std::int64_t& card_counter() {
 }
 
 bool isPotion(const Table& rec) {
-  const Value* c = rec.find(VM_KEY("ctype"));
+  const Value* c = rec.find(k::ctype);
   return c && c->isString() && c->asString() == CTYPE_POTION;
 }
 
 std::int64_t cardLevel(const Table& rec) {
-  const Value* v = rec.find(VM_KEY("lvl"));
+  const Value* v = rec.find(k::lvl);
   return (v && v->isNumber()) ? v->asInt(1) : 1;
 }
 
 std::int64_t cardTimes(const Table& rec) {
-  const Value* v = rec.find(VM_KEY("times"));
+  const Value* v = rec.find(k::times);
   return (v && v->isNumber()) ? v->asInt(1) : 1;
 }
 
-double cardStrX(const Table& rec) { return rec.num(VM_KEY("strX"), 1); }
-double cardDexX(const Table& rec) { return rec.num(VM_KEY("dexX"), 1); }
+double cardStrX(const Table& rec) { return rec.num(k::strX, 1); }
+double cardDexX(const Table& rec) { return rec.num(k::dexX, 1); }
 
 int cardType(const Table& rec, bool asMove) {
-  const Value* c = rec.find(VM_KEY("ctype"));
+  const Value* c = rec.find(k::ctype);
   if (c && c->isNumber()) {
     std::int64_t t = c->asInt();
     return (t >= CTYPE_ATTACK && t <= CTYPE_CURSE) ? static_cast<int>(t) : 0;
   }
-  if (!c && asMove && rec.has(VM_KEY("dmg"))) return CTYPE_ATTACK;
+  if (!c && asMove && rec.has(k::dmg)) return CTYPE_ATTACK;
   return 0;
 }
 
 int damageType(const Table& rec) {
-  std::int64_t d = rec.integer(VM_KEY("dtype"), DTYPE_NORMAL);
+  std::int64_t d = rec.integer(k::dtype, DTYPE_NORMAL);
   return (d == DTYPE_TRUE || d == DTYPE_DIRECT) ? static_cast<int>(d) : DTYPE_NORMAL;
 }
 
@@ -56,21 +57,21 @@ Value costValue(const Value* v) {
 }
 }  // namespace
 
-Value cardEnergy(const Table& rec) { return costValue(rec.find(VM_KEY("energy"))); }
+Value cardEnergy(const Table& rec) { return costValue(rec.find(k::energy)); }
 
 Value costToPay(const Table& rec) {
-  if (const Value* t = rec.find(VM_KEY("energyTemp")); t && (t->isNumber() || isX(*t))) return costValue(t);
-  if (const Value* t = rec.find(VM_KEY("energyTillUse")); t && (t->isNumber() || isX(*t))) return costValue(t);
+  if (const Value* t = rec.find(k::energyTemp); t && (t->isNumber() || isX(*t))) return costValue(t);
+  if (const Value* t = rec.find(k::energyTillUse); t && (t->isNumber() || isX(*t))) return costValue(t);
   return cardEnergy(rec);
 }
 
 void storeCardCost(Table& card) {
-  const Value* e = card.find(VM_KEY("energy"));
-  if (e && e->isNumber() && e->asNumber() > MAX_COST) card.set(VM_KEY("energy"), Value(MAX_COST));
+  const Value* e = card.find(k::energy);
+  if (e && e->isNumber() && e->asNumber() > MAX_COST) card.set(k::energy, Value(MAX_COST));
 }
 
 std::string cardRange(const Table& rec, bool asMove) {
-  const Value* r = rec.find(VM_KEY("range"));
+  const Value* r = rec.find(k::range);
   if (r && r->isString()) return r->asString();
   return asMove ? "enemy" : "";
 }
@@ -100,33 +101,33 @@ std::pair<double, double> countingRange(const Table& rec, const Key& key) {
 }
 
 std::int64_t xRepeats(double energy, double extraxStacks, const Table& card) {
-  double n = std::max(0.0, std::floor(energy)) + extraxStacks + card.num(VM_KEY("extraX"), 0);
+  double n = std::max(0.0, std::floor(energy)) + extraxStacks + card.num(k::extraX, 0);
   return n > 0 ? static_cast<std::int64_t>(n) : 0;
 }
 
 std::string xCountText(const Table& card) {
-  double extra = card.num(VM_KEY("extraX"), 0);
+  double extra = card.num(k::extraX, 0);
   if (extra == 0) return "X";
   return "X+" + std::to_string(static_cast<std::int64_t>(extra));
 }
 
 bool canUpgrade(const Table& card) {
-  if (!card.tbl(VM_KEY("onUpgrade"))) return false;
-  if (card.str(VM_KEY("class")) == "negative") return false;
-  return cardLevel(card) < 2 || card.flag(VM_KEY("unlimited"));
+  if (!card.tbl(k::onUpgrade)) return false;
+  if (card.str(k::class_) == "negative") return false;
+  return cardLevel(card) < 2 || card.flag(k::unlimited);
 }
 
 bool upgradeCard(Table& card) {
   std::int64_t lvl = cardLevel(card);
-  if (lvl > 1 && !card.flag(VM_KEY("unlimited"))) return false;
-  card.set(VM_KEY("lvl"), Value(lvl + 1));
-  TableRef patch = card.tbl(VM_KEY("onUpgrade"));
+  if (lvl > 1 && !card.flag(k::unlimited)) return false;
+  card.set(k::lvl, Value(lvl + 1));
+  TableRef patch = card.tbl(k::onUpgrade);
   if (!patch) return true;
   // Keep the upgrade record alive while the card may be rewriting its own
   // `onUpgrade` key.
   const std::vector<Table::Field> fields = patch->fields();
   for (const auto& [k, v] : fields) {
-    if (k == VM_KEY("energy")) {
+    if (k == k::energy) {
       const Value* cur = card.find(k);
       if (isNullMark(v)) continue;  // a cost is never deleted by an upgrade
       if (isX(v) || (cur && isX(*cur))) {

@@ -10,6 +10,7 @@
 #include "framework/log.h"
 #include "framework/value_json.h"
 #include "triggers.h"
+#include "keys.h"
 
 namespace vm {
 
@@ -135,14 +136,14 @@ void Catalogue::fillPotionIndex() {
   for (const Value& v : potions->items()) {
     Table* p = v.tablePtr();
     if (!p) continue;
-    const Value* tag = p->find(VM_KEY("tag"));
+    const Value* tag = p->find(k::tag);
     if (tag && tag->isString()) potions_indexes->set(Key(tag->asString()), v);
   }
 }
 
 void Catalogue::addPotionToIndex(const TableRef& potion) {
   if (!potion) return;
-  std::string tag = potion->str(VM_KEY("tag"));
+  std::string tag = potion->str(k::tag);
   if (tag.empty()) {
     reportDataError("data error", "potion without a tag");
     return;
@@ -166,21 +167,21 @@ void Catalogue::normaliseConditionPlays() {
   for (const auto& [k, v] : conditions->fields()) {
     const Table* entry = v.tablePtr();
     if (!entry) continue;
-    TableRef play = entry->tbl(VM_KEY("play"));
+    TableRef play = entry->tbl(k::play);
     if (!play) continue;
-    bool dmg = play->has(VM_KEY("dmg"));
-    bool armor = play->has(VM_KEY("armor"));
-    bool needs = (dmg && (!play->has(VM_KEY("strX")) || !play->has(VM_KEY("dtype")))) ||
-                 (armor && !play->has(VM_KEY("dexX")));
+    bool dmg = play->has(k::dmg);
+    bool armor = play->has(k::armor);
+    bool needs = (dmg && (!play->has(k::strX) || !play->has(k::dtype))) ||
+                 (armor && !play->has(k::dexX));
     if (!needs) continue;
     TableRef newPlay = play->shallowCopy();
     if (dmg) {
-      if (!newPlay->has(VM_KEY("strX"))) newPlay->set(VM_KEY("strX"), Value(0));
-      if (!newPlay->has(VM_KEY("dtype"))) newPlay->set(VM_KEY("dtype"), Value(DTYPE_DIRECT));
+      if (!newPlay->has(k::strX)) newPlay->set(k::strX, Value(0));
+      if (!newPlay->has(k::dtype)) newPlay->set(k::dtype, Value(DTYPE_DIRECT));
     }
-    if (armor && !newPlay->has(VM_KEY("dexX"))) newPlay->set(VM_KEY("dexX"), Value(0));
+    if (armor && !newPlay->has(k::dexX)) newPlay->set(k::dexX, Value(0));
     TableRef newEntry = entry->shallowCopy();
-    newEntry->set(VM_KEY("play"), Value(newPlay));
+    newEntry->set(k::play, Value(newPlay));
     changed.emplace_back(k, newEntry);
   }
   for (auto& [k, e] : changed) conditions->set(k, Value(e));
@@ -240,7 +241,7 @@ class CatalogueLoader {
     const Table& t = *doc.tablePtr();
     // The shared useObj records come first, so that the cards of the same
     // file can name them.
-    if (const Value* u = t.find(VM_KEY("useObjs"))) mergeMember("useObjs", *u, file);
+    if (const Value* u = t.find(k::useObjs)) mergeMember("useObjs", *u, file);
     for (const auto& [k, v] : t.fields()) {
       const std::string& name = k.str();
       if (name == "useObjs" || name == "upgradePatches") continue;
@@ -287,8 +288,8 @@ class CatalogueLoader {
           issue(CheckIssue::Kind::WrongType, file, k.str(), "", "a pet must be a record");
           continue;
         }
-        pet->set(VM_KEY("tag"), Value(k.str()));
-        c_.conditions->set(Key(trig::summoned(k.str())), Value(Table::record({{"hidden", true}})));
+        pet->set(k::tag, Value(k.str()));
+        c_.conditions->set(Key(trig::summoned(k.str())), Value(Table::record({{k::hidden, true}})));
       }
       if (const Table* r = item.tablePtr()) c_.origin_[r] = file;
       dst->set(k, item);
@@ -300,7 +301,7 @@ class CatalogueLoader {
     for (const Value& v : c_.cards->items()) {
       const Table* card = v.tablePtr();
       if (!card) continue;  // reported by the check pass
-      const Value* tag = card->find(VM_KEY("tag"));
+      const Value* tag = card->find(k::tag);
       if (!tag || !tag->isString() || tag->asString().empty()) continue;
       c_.cards_indexes->set(Key(tag->asString()), v);
       if (names) source_.cardName(tag->asString());
@@ -308,7 +309,7 @@ class CatalogueLoader {
   }
 
   void applyPatches(const Table& doc, const std::string& file) {
-    const Value* p = doc.find(VM_KEY("upgradePatches"));
+    const Value* p = doc.find(k::upgradePatches);
     if (!p) return;
     const Table* groups = p->tablePtr();
     if (!groups || groups->fieldCount() > 0) {
@@ -317,8 +318,8 @@ class CatalogueLoader {
     }
     for (const Value& g : groups->items()) {
       const Table* group = g.tablePtr();
-      std::string guard = group ? group->str(VM_KEY("guard")) : "";
-      TableRef list = group ? group->tbl(VM_KEY("cards")) : nullptr;
+      std::string guard = group ? group->str(k::guard) : "";
+      TableRef list = group ? group->tbl(k::cards) : nullptr;
       if (guard.empty() || !list) {
         issue(CheckIssue::Kind::WrongType, file, "upgradePatches", "guard",
               "a patch group needs a guard tag and a list of cards");
@@ -327,8 +328,8 @@ class CatalogueLoader {
       if (!c_.cards_indexes->has(Key(guard))) continue;  // the whole group stands aside
       for (const Value& e : list->items()) {
         const Table* entry = e.tablePtr();
-        std::string tag = entry ? entry->str(VM_KEY("tag")) : "";
-        TableRef up = entry ? entry->tbl(VM_KEY("onUpgrade")) : nullptr;
+        std::string tag = entry ? entry->str(k::tag) : "";
+        TableRef up = entry ? entry->tbl(k::onUpgrade) : nullptr;
         if (tag.empty() || !up) {
           issue(CheckIssue::Kind::WrongType, file, guard, "upgradePatches",
                 "a patch needs a card tag and an onUpgrade record");
@@ -340,7 +341,7 @@ class CatalogueLoader {
                 "no card of this tag to patch (guard " + guard + ")");
           continue;
         }
-        card->set(VM_KEY("onUpgrade"), Value(up));
+        card->set(k::onUpgrade, Value(up));
       }
     }
   }
@@ -362,12 +363,12 @@ class CatalogueLoader {
                  const std::string& path, const std::string& fileIn) {
     if (!t || !seen.insert(t).second) return;
     std::string myTag = tag;
-    if (myTag.empty()) myTag = t->str(VM_KEY("tag"));
+    if (myTag.empty()) myTag = t->str(k::tag);
     std::string file = c_.originOf(t);
     if (file.empty()) file = fileIn;
     for (auto& [k, v] : std::vector<Table::Field>(t->fields())) {
       std::string sub = path.empty() ? k.str() : path + "." + k.str();
-      if ((k == VM_KEY("onUse") || k == VM_KEY("onDraw")) && v.isString()) {
+      if ((k == k::onUse || k == k::onDraw) && v.isString()) {
         TableRef shared = c_.useObjs->tbl(Key(v.asString()));
         if (shared) {
           t->set(k, Value(shared));

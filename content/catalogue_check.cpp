@@ -7,6 +7,7 @@
 #include "conditions.h"
 #include "framework/value_json.h"
 #include "triggers.h"
+#include "content/keys.h"
 
 namespace vm {
 
@@ -152,7 +153,7 @@ bool CheckContext::knowsTrigger(std::string_view name, bool runEvents) const {
   if (!runEvents) return false;
   if (trig::isRunEvent(name)) return true;
   for (const Value& v : cat.member("relics")->items())
-    if (Table* r = v.tablePtr(); r && r->str(VM_KEY("rest")) == name) return true;
+    if (Table* r = v.tablePtr(); r && r->str(k::rest) == name) return true;
   return false;
 }
 
@@ -170,26 +171,26 @@ namespace {
 // Checks and repairs one nested useObj.
 void checkUseObj(CheckContext& cx, Table& u, std::string_view file, std::string_view tag, std::string_view path) {
   if (gState && !gState->checked.insert(&u).second) return;
-  if (!u.has(VM_KEY("action"))) {
+  if (!u.has(k::action)) {
     cx.issue(K::WrongType, file, tag, join(path, "action"), "a useObj needs an action");
     return;
   }
   cx.checkRecord(u, useObjKeys(), file, tag, path, true);
-  std::string action = u.str(VM_KEY("action"));
+  std::string action = u.str(k::action);
   if (action.empty()) return;  // reported above
-  const Value* target = u.find(VM_KEY("target"));
+  const Value* target = u.find(k::target);
   if (inSet(pileActions(), action)) {
     if (!target) {
       cx.issue(K::WrongType, file, tag, join(path, "target"), "a pile action needs a target");
     } else if (!target->isString() || !inSet(kUseTargets, target->asString())) {
       cx.issue(K::UnknownValue, file, tag, join(path, "target"), "no pile " + typeName(*target));
-      u.remove(VM_KEY("target"));
+      u.remove(k::target);
     }
   } else if ((action == "plus" || action == "minus") && (!target || !target->isString())) {
     cx.issue(K::WrongType, file, tag, join(path, "target"), "plus and minus need the key to change");
   }
   if (action == "transform") {
-    const Value* val = u.find(VM_KEY("val"));
+    const Value* val = u.find(k::val);
     if (val && val->isString()) cx.requireCard(val->asString(), file, tag, join(path, "val"));
   }
 }
@@ -302,12 +303,12 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
     case KeyForm::Hand:
       if (Table* t = v.tablePtr()) {
         checkRecord(*t, handObjKeys(), file, tag, where, true);
-        if (const Value* c = t->find(VM_KEY("ctype"))) {
+        if (const Value* c = t->find(k::ctype)) {
           bool ok = (c->isString() && c->asString() == "all") ||
                     (c->isNumber() && c->asNumber() >= CTYPE_ATTACK && c->asNumber() <= CTYPE_CURSE);
           if (!ok) {
             issue(K::UnknownValue, file, tag, join(where, "ctype"), "unknown value " + typeName(*c));
-            t->remove(VM_KEY("ctype"));
+            t->remove(k::ctype);
           }
         }
         return true;
@@ -318,8 +319,8 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
     case KeyForm::Create:
       if (Table* t = v.tablePtr()) {
         checkRecord(*t, createKeys(), file, tag, where, true);
-        if (t->str(VM_KEY("attr")) == "tag") {
-          const Value* val = t->find(VM_KEY("val"));
+        if (t->str(k::attr) == "tag") {
+          const Value* val = t->find(k::val);
           if (val && val->isString()) requireCard(val->asString(), file, tag, join(where, "val"));
         }
         return true;
@@ -363,14 +364,14 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
       if (Table* t = v.tablePtr()) {
         const std::vector<Table::Field> fields = t->fields();
         for (const auto& [k, d] : fields) {
-          if (k == VM_KEY("onUse")) {
+          if (k == k::onUse) {
             if (Table* u = d.tablePtr())
               checkUseObj(*this, *u, file, tag, join(where, "onUse"));
             else {
               issue(K::WrongType, file, tag, join(where, "onUse"), "expected a useObj record");
               t->remove(k);
             }
-          } else if (k == VM_KEY("permanent")) {
+          } else if (k == k::permanent) {
             if (!d.isBool()) {
               issue(K::WrongType, file, tag, join(where, "permanent"), "expected true or false");
               t->remove(k);
@@ -519,10 +520,10 @@ void gatherFired(const Table& t, bool listener, std::unordered_set<std::string>&
                  std::unordered_set<const Table*>& seen) {
   if (!seen.insert(&t).second) return;
   if (!listener)
-    if (const Value* e = t.find(VM_KEY("event")); e && e->isString()) out.insert(e->asString());
-  if (const Value* e = t.find(VM_KEY("eventAll")); e && e->isString()) out.insert(e->asString());
+    if (const Value* e = t.find(k::event); e && e->isString()) out.insert(e->asString());
+  if (const Value* e = t.find(k::eventAll); e && e->isString()) out.insert(e->asString());
   for (const auto& [k, v] : t.fields())
-    if (const Table* sub = v.tablePtr()) gatherFired(*sub, k == VM_KEY("onEvent"), out, seen);
+    if (const Table* sub = v.tablePtr()) gatherFired(*sub, k == k::onEvent, out, seen);
   for (const Value& v : t.items())
     if (const Table* sub = v.tablePtr()) gatherFired(*sub, false, out, seen);
 }
@@ -543,7 +544,7 @@ std::unordered_set<std::string> firedByRecords(Catalogue& c) {
       for (const char* key : {"passive", "active"}) walk(p->get(Key(key)));
   for (const Value& v : c.member("relics")->items())
     if (const Table* r = v.tablePtr())
-      if (TableRef cond = r->tbl(VM_KEY("condition"))) walk(cond->get(VM_KEY("play")));
+      if (TableRef cond = r->tbl(k::condition)) walk(cond->get(k::play));
   for (const Value& v : c.member("enemies")->items())
     if (const Table* e = v.tablePtr())
       for (const char* key : {"ini", "cards", "shiftCards", "escape", "onHalf", "onShift", "specialAction"})
@@ -580,7 +581,7 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
         continue;
       }
       std::string file = c.originOf(rec);
-      const Value* tag = rec->find(VM_KEY("tag"));
+      const Value* tag = rec->find(k::tag);
       std::string tagText = (tag && tag->isString()) ? tag->asString() : "";
       if (tagText.empty()) {
         cx.issue(K::WrongType, file, std::string(listName) + "[" + std::to_string(i) + "]", "tag",
@@ -589,15 +590,15 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
       }
       cx.checkEffect(*rec, file, tagText, "",
                      std::string_view(listName) == "potions" ? RecordForm::Potion : RecordForm::Card);
-      if (const Value* e = rec->find(VM_KEY("onEvent")); e && e->isTable())
-        if (const Value* n = e->tablePtr()->find(VM_KEY("event"))) cx.checkTrigger(*n, file, tagText, "onEvent.event");
-      if (rec->has(VM_KEY("woundsToDeck")) || rec->has(VM_KEY("woundsToHand")))
-        cx.requireCard("Wound", file, tagText, rec->has(VM_KEY("woundsToDeck")) ? "woundsToDeck" : "woundsToHand");
+      if (const Value* e = rec->find(k::onEvent); e && e->isTable())
+        if (const Value* n = e->tablePtr()->find(k::event)) cx.checkTrigger(*n, file, tagText, "onEvent.event");
+      if (rec->has(k::woundsToDeck) || rec->has(k::woundsToHand))
+        cx.requireCard("Wound", file, tagText, rec->has(k::woundsToDeck) ? "woundsToDeck" : "woundsToHand");
       if (std::string_view(listName) == "potions") {
-        const Value* r = rec->find(VM_KEY("rarity"));
+        const Value* r = rec->find(k::rarity);
         if (r && r->isNumber() && r->asNumber() != 1 && r->asNumber() != 2)
           cx.issue(K::UnknownValue, file, tagText, "rarity", "a potion's rarity is 1 or 2");
-        const Value* ct = rec->find(VM_KEY("ctype"));
+        const Value* ct = rec->find(k::ctype);
         if (!ct || !isPotion(*rec))
           cx.issue(K::UnknownValue, file, tagText, "ctype", "a potion's ctype is \"potion\"");
       }

@@ -10,6 +10,7 @@
 #include "framework/tavikHelper.h"
 #include "lang_bridge.h"
 #include "platform/files.h"
+#include "keys.h"
 
 namespace vm {
 
@@ -34,13 +35,13 @@ void loadGameCatalogue() {
 void Catalogue::addPackCards(const Table& packCards) {
   std::unordered_set<std::string> brought;
   for (const Value& v : packCards.items())
-    if (const Table* t = v.tablePtr()) brought.insert(t->str(VM_KEY("tag")));
+    if (const Table* t = v.tablePtr()) brought.insert(t->str(k::tag));
   auto& items = cards->items();
   std::vector<Value> kept;
   kept.reserve(items.size());
   for (auto& v : items) {
     const Table* t = v.tablePtr();
-    if (t && brought.count(t->str(VM_KEY("tag")))) continue;
+    if (t && brought.count(t->str(k::tag))) continue;
     kept.push_back(std::move(v));
   }
   items = std::move(kept);
@@ -48,7 +49,7 @@ void Catalogue::addPackCards(const Table& packCards) {
     Table* t = v.tablePtr();
     if (!t) continue;
     storeCardCost(*t);
-    std::string tag = t->str(VM_KEY("tag"));
+    std::string tag = t->str(k::tag);
     cards->push(v);
     if (tag.empty()) continue;
     cards_indexes->set(Key(tag), v);

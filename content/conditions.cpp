@@ -1,32 +1,34 @@
 #include "conditions.h"
 
+#include "keys.h"
+
 namespace vm {
 
 ConObj readConObj(const Table& e) {
   ConObj c;
-  c.event = e.str(VM_KEY("event"));
-  c.event2 = e.str(VM_KEY("event2"));
-  c.play = e.tbl(VM_KEY("play"));
-  c.once = e.flag(VM_KEY("once"));
-  if (const Value* x = e.find(VM_KEY("expire")); x && x->isNumber()) {
+  c.event = e.str(k::event);
+  c.event2 = e.str(k::event2);
+  c.play = e.tbl(k::play);
+  c.once = e.flag(k::once);
+  if (const Value* x = e.find(k::expire); x && x->isNumber()) {
     c.hasExpire = true;
     c.expire = x->asNumber();
   }
-  c.expireAtEnd = e.flag(VM_KEY("expireAtEnd"));
-  c.debuff = e.flag(VM_KEY("debuff"));
-  c.voodoo = e.flag(VM_KEY("voodoo"));
-  c.targetSource = e.str(VM_KEY("target")) == "source";
-  c.onAdd = e.tbl(VM_KEY("onAdd"));
-  c.onExpire = e.tbl(VM_KEY("onExpire"));
-  c.stance = e.get(VM_KEY("stance"));
-  c.intend = e.flag(VM_KEY("intend"));
-  c.refreshallintends = e.flag(VM_KEY("refreshallintends"));
-  c.damageable = e.flag(VM_KEY("damageable"));
-  c.callback = e.str(VM_KEY("callback"));
-  c.hidden = e.flag(VM_KEY("hidden"));
-  c.msg = e.boolean(VM_KEY("msg"), true);
-  c.number = e.boolean(VM_KEY("number"), true);
-  c.hinted = e.flag(VM_KEY("hinted"));
+  c.expireAtEnd = e.flag(k::expireAtEnd);
+  c.debuff = e.flag(k::debuff);
+  c.voodoo = e.flag(k::voodoo);
+  c.targetSource = e.str(k::target) == "source";
+  c.onAdd = e.tbl(k::onAdd);
+  c.onExpire = e.tbl(k::onExpire);
+  c.stance = e.get(k::stance);
+  c.intend = e.flag(k::intend);
+  c.refreshallintends = e.flag(k::refreshallintends);
+  c.damageable = e.flag(k::damageable);
+  c.callback = e.str(k::callback);
+  c.hidden = e.flag(k::hidden);
+  c.msg = e.boolean(k::msg, true);
+  c.number = e.boolean(k::number, true);
+  c.hinted = e.flag(k::hinted);
   return c;
 }
 
@@ -80,7 +82,7 @@ std::vector<StackChange> conditionStacksOf(const Catalogue& cat, const Table& re
     if (!record.has(tag) && !(anyRnd && record.has(tag.rnd()))) continue;
     double amount = getStatCountingRnd(record, tag, gen);
     if (amount == 0) continue;
-    out.push_back({tag.str(), amount, entry->str(VM_KEY("target")) == "source"});
+    out.push_back({tag.str(), amount, entry->str(k::target) == "source"});
   }
   return out;
 }

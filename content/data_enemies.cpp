@@ -7,6 +7,7 @@
 #include "content/catalogue_check.h"
 #include "content/run_content.h"
 #include "framework/value_json.h"
+#include "content/keys.h"
 
 namespace vm {
 
@@ -16,7 +17,7 @@ TableRef elites() { return catalogue().member("elites"); }
 TableRef bosses() { return catalogue().member("bosses"); }
 
 namespace {
-const Key& kTag() { return VM_KEY("tag"); }
+const Key& kTag() { return k::tag; }
 
 
 bool tagIs(const Value& v, std::string_view tag) {
@@ -65,18 +66,18 @@ void swapListed(Table& list, const Table& tags, Rng& r) {
 // Step 6 of the choice: the move as the battle will play it.
 TableRef finishMove(const Value& chosen, Rng& r) {
   TableRef m = copyMove(chosen);
-  if (TableRef alts = m->tbl(VM_KEY("rndCards")); alts && alts->size() > 0) {
+  if (TableRef alts = m->tbl(k::rndCards); alts && alts->size() > 0) {
     Value pick = alts->at(static_cast<std::size_t>(r.range(1, static_cast<std::int64_t>(alts->size()))));
     m = copyMove(pick);
   }
-  if (!m->has(VM_KEY("range"))) m->set(VM_KEY("range"), "enemy");
-  if (m->has(VM_KEY("dmg")) && !m->has(VM_KEY("ctype"))) m->set(VM_KEY("ctype"), 1);
+  if (!m->has(k::range)) m->set(k::range, "enemy");
+  if (m->has(k::dmg) && !m->has(k::ctype)) m->set(k::ctype, 1);
   return m;
 }
 
 double summonMin(const Table& move) {
-  TableRef s = move.tbl(VM_KEY("summon"));
-  return s ? s->num(VM_KEY("min"), 0) : 0;
+  TableRef s = move.tbl(k::summon);
+  return s ? s->num(k::min, 0) : 0;
 }
 }  // namespace
 
@@ -112,7 +113,7 @@ void nameEnemyMoves(Catalogue& c) {
     // A move both lists share is one record: the cards write "ini:<j>" for
     // the j-th opening move, and get that record itself. Moves that only
     // look alike stay records of their own.
-    TableRef ini = e->tbl(VM_KEY("ini")), cards = e->tbl(VM_KEY("cards"));
+    TableRef ini = e->tbl(k::ini), cards = e->tbl(k::cards);
     if (cards) {
       std::vector<Value> kept;
       for (const Value& m : cards->items()) {
@@ -145,65 +146,65 @@ void nameEnemyMoves(Catalogue& c) {
 }
 
 std::int64_t rollEnemyHp(const Table& enemy, Rng& r) {
-  std::int64_t hp = enemy.integer(VM_KEY("hp"), 0);
-  std::int64_t add = enemy.integer(VM_KEY("hpadd"), 0);
+  std::int64_t hp = enemy.integer(k::hp, 0);
+  std::int64_t add = enemy.integer(k::hpadd, 0);
   return add > 0 ? hp + r.range(0, add) : hp;
 }
 
 TableRef squadUnitsForBattle(const Catalogue& c, const Table& squad, Rng& r) {
   TableRef out = Table::make();
   out->readAsArray = true;
-  TableRef units = squad.tbl(VM_KEY("units"));
+  TableRef units = squad.tbl(k::units);
   if (!units) return out;
   for (const Value& u : units->items()) {
     TableRef e = getEnemyObjByTag(c, u.asString(), r);
-    std::string group = e ? e->str(VM_KEY("party")) : "";
+    std::string group = e ? e->str(k::party) : "";
     if (group.empty()) {
       out->push(u);
       continue;
     }
     std::vector<std::string> members;
     for (const Value& v : catalogueList(c, "enemies")->items())
-      if (Table* x = v.tablePtr(); x && x->str(VM_KEY("party")) == group) members.push_back(x->str(kTag()));
+      if (Table* x = v.tablePtr(); x && x->str(k::party) == group) members.push_back(x->str(kTag()));
     out->push(members[static_cast<std::size_t>(r.range(0, static_cast<std::int64_t>(members.size()) - 1))]);
   }
   return out;
 }
 
 bool onHalfDue(const Table& enemy, double hp, double hpmax, bool alreadyPlayed) {
-  return !alreadyPlayed && enemy.has(VM_KEY("onHalf")) && hp > 0 && hp <= hpmax / 2;
+  return !alreadyPlayed && enemy.has(k::onHalf) && hp > 0 && hp <= hpmax / 2;
 }
 
-TableRef leaveMove() { return Table::record({{"range", "self"}, {"escaping", true}}); }
+TableRef leaveMove() { return Table::record({{k::range, "self"}, {k::escaping, true}}); }
 
 EnemyMoveState EnemyMoveState::forEnemy(const Table& enemy) {
   EnemyMoveState st;
-  st.ini = copyList(enemy.tbl(VM_KEY("ini")));
-  st.cycle = copyList(enemy.tbl(VM_KEY("cards")));
-  st.shiftCycle = copyList(enemy.tbl(VM_KEY("shiftCards")));
+  st.ini = copyList(enemy.tbl(k::ini));
+  st.cycle = copyList(enemy.tbl(k::cards));
+  st.shiftCycle = copyList(enemy.tbl(k::shiftCards));
   return st;
 }
 
-void EnemyMoveState::restartShift(const Table& enemy) { shiftCycle = copyList(enemy.tbl(VM_KEY("shiftCards"))); }
+void EnemyMoveState::restartShift(const Table& enemy) { shiftCycle = copyList(enemy.tbl(k::shiftCards)); }
 
 TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMoveFacts& f, Rng& r) {
-  const Value* order = enemy.find(VM_KEY("order"));
+  const Value* order = enemy.find(k::order);
   const bool random = order && order->isBool() && !order->asBool();
 
   // 1. The special action, once, strictly below its share of hit points.
   if (!st.specialUsed) {
-    if (TableRef sa = enemy.tbl(VM_KEY("specialAction"))) {
-      double limit = sa->num(VM_KEY("hp"), 0);
-      if (f.hpmax > 0 && f.hp * 100.0 / f.hpmax < limit && sa->has(VM_KEY("card"))) {
+    if (TableRef sa = enemy.tbl(k::specialAction)) {
+      double limit = sa->num(k::hp, 0);
+      if (f.hpmax > 0 && f.hp * 100.0 / f.hpmax < limit && sa->has(k::card)) {
         st.specialUsed = true;
-        return copyMove(sa->get(VM_KEY("card")));
+        return copyMove(sa->get(k::card));
       }
     }
   }
 
   // 2. The shifted list, while `shifted` is not zero.
   if (f.shifted != 0) {
-    TableRef shift = enemy.tbl(VM_KEY("shiftCards"));
+    TableRef shift = enemy.tbl(k::shiftCards);
     if (shift && shift->size() > 0) {
       if (random) return copyMove(shift->at(static_cast<std::size_t>(r.range(1, static_cast<std::int64_t>(shift->size())))));
       if (!st.shiftCycle || st.shiftCycle->size() == 0) st.restartShift(enemy);
@@ -218,7 +219,7 @@ TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMove
     if (st.fleeing) return leaveMove();
     if (!st.fleeing && r.unit() < f.turn / 4.0 - 0.5) {
       st.fleeing = true;
-      if (TableRef esc = enemy.tbl(VM_KEY("escape"))) {
+      if (TableRef esc = enemy.tbl(k::escape)) {
         if (esc->size() == 0) return leaveMove();
         return copyMove(esc->at(static_cast<std::size_t>(r.range(1, static_cast<std::int64_t>(esc->size())))));
       }
@@ -230,21 +231,21 @@ TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMove
   if (st.ini && st.ini->size() > 0) return finishMove(st.ini->removeAt(1), r);
 
   // 5. A regular move.
-  TableRef cards = enemy.tbl(VM_KEY("cards"));
-  if (!cards || cards->size() == 0) return finishMove(Value(Table::record({{"range", "self"}})), r);
+  TableRef cards = enemy.tbl(k::cards);
+  if (!cards || cards->size() == 0) return finishMove(Value(Table::record({{k::range, "self"}})), r);
   if (random) {
     Value drawn;
     for (int tries = 0; tries < 100; ++tries) {
       drawn = cards->at(static_cast<std::size_t>(r.range(1, static_cast<std::int64_t>(cards->size()))));
       Table* m = drawn.tablePtr();
       if (!m) continue;
-      bool tooMany = m->has(VM_KEY("summon")) && f.minionsOnSide > summonMin(*m);
+      bool tooMany = m->has(k::summon) && f.minionsOnSide > summonMin(*m);
       bool repeat = !f.pendingTag.empty() && m->str(kTag()) == f.pendingTag;
       if (!tooMany && !repeat) break;
     }
     return finishMove(drawn, r);
   }
-  TableRef shuffleTags = enemy.tbl(VM_KEY("shuffleCards"));
+  TableRef shuffleTags = enemy.tbl(k::shuffleCards);
   if (!st.cycle || st.cycle->size() == 0) st.cycle = copyList(cards);
   if (!st.started || st.lapPlayed >= st.cycle->size()) {
     if (shuffleTags && shuffleTags->size() > 0) swapListed(*st.cycle, *shuffleTags, r);
@@ -271,16 +272,16 @@ void checkEnemies(CheckContext& cx) {
       return;
     }
     cx.checkEffect(*m, file, tag, path, RecordForm::Move);
-    if (TableRef s = m->tbl(VM_KEY("summon"))) {
+    if (TableRef s = m->tbl(k::summon)) {
       cx.checkRange(*s, "amount", 1, 5, file, tag, path + ".summon");
-      if (TableRef l = s->tbl(VM_KEY("list"))) {
+      if (TableRef l = s->tbl(k::list)) {
         for (const Value& t : l->items())
           if (!known(t.asString()))
             cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + ".summon.list",
                      "summons \"" + t.asString() + "\", which is no enemy");
       }
     }
-    if (TableRef alts = m->tbl(VM_KEY("rndCards"))) {
+    if (TableRef alts = m->tbl(k::rndCards)) {
       for (std::size_t i = 1; i <= alts->size(); ++i)
         if (Table* a = alts->at(i).tablePtr())
           cx.checkEffect(*a, file, tag, path + ".rndCards." + std::to_string(i), RecordForm::Move);
@@ -299,12 +300,12 @@ void checkEnemies(CheckContext& cx) {
     cx.checkRecord(*e, enemyKeys, file, tag, "");
     cx.checkRange(*e, "hp", 1, 9999, file, tag, "");
     cx.checkRange(*e, "hpadd", 0, 99, file, tag, "");
-    TableRef cards = e->tbl(VM_KEY("cards"));
+    TableRef cards = e->tbl(k::cards);
     if (!cards || cards->size() == 0)
       cx.issue(CheckIssue::Kind::WrongType, file, tag, "cards", "an enemy needs 1 to 15 moves");
     else if (cards->size() > 15)
       cx.issue(CheckIssue::Kind::OutOfRange, file, tag, "cards", "an enemy has 1 to 15 moves");
-    if (TableRef sa = e->tbl(VM_KEY("specialAction"))) cx.checkRange(*sa, "hp", 1, 99, file, tag, "specialAction");
+    if (TableRef sa = e->tbl(k::specialAction)) cx.checkRange(*sa, "hp", 1, 99, file, tag, "specialAction");
     for (const char* listKey : {"ini", "cards", "shiftCards", "escape"}) {
       if (TableRef l = e->tbl(Key(listKey)))
         for (std::size_t i = 1; i <= l->size(); ++i)
@@ -312,7 +313,7 @@ void checkEnemies(CheckContext& cx) {
     }
     for (const char* one : {"onHalf", "onShift"})
       if (e->has(Key(one))) checkMove(e->get(Key(one)), file, tag, one);
-    if (TableRef sa = e->tbl(VM_KEY("specialAction"))) checkMove(sa->get(VM_KEY("card")), file, tag, "specialAction.card");
+    if (TableRef sa = e->tbl(k::specialAction)) checkMove(sa->get(k::card), file, tag, "specialAction.card");
     for (const auto& [k, val] : e->fields()) {
       static const char* recordKeys[] = {"tag",   "scin",   "hp",           "hpadd",  "cards",        "order",
                                          "ini",   "onHalf", "specialAction", "shiftCards", "onShift", "shuffleCards",
@@ -338,11 +339,11 @@ void checkEnemies(CheckContext& cx) {
         bool known = n == "tag" || n == "lvl" || n == "units" || (boss && (n == "achievement" || n == "final"));
         if (!known) cx.issue(CheckIssue::Kind::InertKey, file, tag, n, boss ? "no rule reads it" : "only a boss squad has it");
       }
-      if (!p->get(VM_KEY("lvl")).isNumber())
+      if (!p->get(k::lvl).isNumber())
         cx.issue(CheckIssue::Kind::WrongType, file, tag, "lvl", "a squad needs its level");
       cx.checkRange(*p, "lvl", 1, 6, file, tag, "");
       cx.checkRange(*p, "achievement", 1, 10, file, tag, "");
-      TableRef units = p->tbl(VM_KEY("units"));
+      TableRef units = p->tbl(k::units);
       if (!units || units->size() == 0 || units->size() > 5)
         cx.issue(CheckIssue::Kind::WrongType, file, tag, "units", "a squad holds 1 to 5 enemies");
       else

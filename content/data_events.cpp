@@ -8,6 +8,7 @@
 #include "content/data_enemies.h"
 #include "content/data_relics.h"
 #include "framework/value_json.h"
+#include "content/keys.h"
 
 namespace vm {
 
@@ -55,10 +56,10 @@ bool actionKeyEnds(std::string_view key, const Value& value) {
 }
 
 bool eventInAct(const Table& event, int act) {
-  Value lvl = event.get(VM_KEY("lvl"));
+  Value lvl = event.get(k::lvl);
   if (lvl.isString() && lvl.asString() == "any") return true;
   if (lvl.isNumber() && lvl.asNumber() == act) return true;
-  Value lvl2 = event.get(VM_KEY("lvl2"));
+  Value lvl2 = event.get(k::lvl2);
   return lvl2.isNumber() && lvl2.asNumber() == act;
 }
 
@@ -90,8 +91,8 @@ void raiseNumbers(Table& t, double d) {
 
 TableRef reAddHandicap(const Table& handicap) {
   TableRef copy = handicap.deepCopy();
-  raiseNumbers(*copy, handicap.num(VM_KEY("reAddHandicap"), 0));
-  copy->remove(VM_KEY("_picked"));
+  raiseNumbers(*copy, handicap.num(k::reAddHandicap, 0));
+  copy->remove(k::_picked);
   return copy;
 }
 
@@ -122,7 +123,7 @@ std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r) {
     std::vector<std::size_t> cands;
     for (std::size_t i = 1; i <= list->size(); ++i) {
       Table* o = list->at(i).tablePtr();
-      if (!o || used[i] || o->integer(VM_KEY("lvl"), 0) != size) continue;
+      if (!o || used[i] || o->integer(k::lvl, 0) != size) continue;
       if (against && startupsClash(*against, *o)) continue;
       cands.push_back(i);
     }
@@ -153,7 +154,7 @@ std::vector<TableRef> dailyModifiers(const Catalogue& c, Rng& r) {
   for (int group : {3, 4, 5}) {
     std::vector<TableRef> cands;
     for (const Value& v : list->items())
-      if (Table* m = v.tablePtr(); m && m->integer(VM_KEY("ctype"), 0) == group) cands.push_back(v.asTable());
+      if (Table* m = v.tablePtr(); m && m->integer(k::ctype, 0) == group) cands.push_back(v.asTable());
     if (!cands.empty()) out.push_back(cands[pick(r, cands.size())]);
   }
   return out;
@@ -216,13 +217,13 @@ struct OptionChecker {
     }
     for (const char* k : {"card"})
       if (const Value* x = t->find(Key(k)); x && x->isString()) cx.requireCard(x->asString(), file, tag, path + k);
-    if (TableRef cards = t->tbl(VM_KEY("cards")))
+    if (TableRef cards = t->tbl(k::cards))
       for (const Value& x : cards->items()) cx.requireCard(x.asString(), file, tag, path + "cards");
-    if (const Value* rel = t->find(VM_KEY("relic")); rel && rel->isString() && !findRelic(c, rel->asString()))
+    if (const Value* rel = t->find(k::relic); rel && rel->isString() && !findRelic(c, rel->asString()))
       cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + "relic", "no relic \"" + rel->asString() + "\"");
-    if (const Value* f = t->find(VM_KEY("fight")); f && !getEnemySquadByTag(c, f->asString()))
+    if (const Value* f = t->find(k::fight); f && !getEnemySquadByTag(c, f->asString()))
       cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + "fight", "no squad \"" + f->asString() + "\"");
-    if (TableRef login = t->tbl(VM_KEY("login"))) {
+    if (TableRef login = t->tbl(k::login)) {
       for (const auto& [k, x] : login->fields()) {
         bool known = false;
         for (const auto& rf : relicRunFields()) known = known || k.str() == rf.name;
@@ -241,35 +242,35 @@ struct OptionChecker {
       cx.checkRange(*t, k, 0, 99999, file, tag, at);
     cx.checkRange(*t, "heal", 0, 1, file, tag, at);
     cx.checkRange(*t, "search", 1, 100, file, tag, at);
-    if (TableRef p = t->tbl(VM_KEY("price"))) {
+    if (TableRef p = t->tbl(k::price)) {
       table(Value(p), path + "price.", {"cost"});
-      if (TableRef cost = p->tbl(VM_KEY("cost"))) {
+      if (TableRef cost = p->tbl(k::cost)) {
         for (const auto& [k, x] : cost->fields())
           if (!listed({"relic", "hpmax", "money", "card"}, k.str()))
             cx.issue(CheckIssue::Kind::InertKey, file, tag, path + "price.cost." + k.str(), "no price reads it");
         cx.checkRange(*cost, "hpmax", 1, 99, file, tag, path + "price.cost");
         cx.checkRange(*cost, "money", 1, 99999, file, tag, path + "price.cost");
-        if (const Value* x = cost->find(VM_KEY("card")); x && x->isString())
+        if (const Value* x = cost->find(k::card); x && x->isString())
           cx.requireCard(x->asString(), file, tag, path + "price.cost.card");
-        if (const Value* x = cost->find(VM_KEY("relic")); x && x->isString() && !findRelic(c, x->asString()))
+        if (const Value* x = cost->find(k::relic); x && x->isString() && !findRelic(c, x->asString()))
           cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + "price.cost.relic", "no relic \"" + x->asString() + "\"");
       } else {
         cx.issue(CheckIssue::Kind::WrongType, file, tag, path + "price.cost", "a price needs its cost");
       }
     }
-    if (TableRef rnd = t->tbl(VM_KEY("rnd"))) {
+    if (TableRef rnd = t->tbl(k::rnd)) {
       table(Value(rnd), path + "rnd.", {"chance", "onFail", "hidden"});
       cx.checkRange(*rnd, "chance", 0, 100, file, tag, path + "rnd");
-      if (TableRef fail = rnd->tbl(VM_KEY("onFail"))) table(Value(fail), path + "rnd.onFail.");
+      if (TableRef fail = rnd->tbl(k::onFail)) table(Value(fail), path + "rnd.onFail.");
     }
-    if (TableRef change = t->tbl(VM_KEY("change")))
+    if (TableRef change = t->tbl(k::change))
       for (const auto& [k, x] : change->fields())
         if (!listed({"filter", "amount", "changePick"}, k.str()))
           cx.issue(CheckIssue::Kind::InertKey, file, tag, path + "change." + k.str(), "a card change never reads it");
-    if (TableRef reward = t->tbl(VM_KEY("reward"))) table(Value(reward), path + "reward.");
-    if (TableRef l = t->tbl(VM_KEY("actions")))
+    if (TableRef reward = t->tbl(k::reward)) table(Value(reward), path + "reward.");
+    if (TableRef l = t->tbl(k::actions))
       for (std::size_t i = 1; i <= l->size(); ++i) table(l->at(i), path + "actions." + std::to_string(i) + ".");
-    if (TableRef l = t->tbl(VM_KEY("rewards")))
+    if (TableRef l = t->tbl(k::rewards))
       for (std::size_t i = 1; i <= l->size(); ++i)
         table(l->at(i), path + "rewards." + std::to_string(i) + ".", {"ctype", "rarity", "nothing"});
   }
@@ -294,19 +295,19 @@ void checkRunOptions(CheckContext& cx) {
   for (const Value& v : c.member("events")->items()) {
     Table* e = v.tablePtr();
     if (!e) continue;
-    OptionChecker oc{cx, c.originOf(e), e->str(VM_KEY("tag"))};
+    OptionChecker oc{cx, c.originOf(e), e->str(k::tag)};
     for (const auto& [k, x] : e->fields())
       if (!listed({"tag", "lvl", "lvl2", "avatar", "msg", "actions", "loots"}, k.str()))
         cx.issue(CheckIssue::Kind::InertKey, oc.file, oc.tag, k.str(), "no event reads it");
-    if (!e->has(VM_KEY("lvl"))) cx.issue(CheckIssue::Kind::WrongType, oc.file, oc.tag, "lvl", "an event needs its act");
+    if (!e->has(k::lvl)) cx.issue(CheckIssue::Kind::WrongType, oc.file, oc.tag, "lvl", "an event needs its act");
     checkAct(cx, *e, "lvl", true, oc.file, oc.tag);
     checkAct(cx, *e, "lvl2", false, oc.file, oc.tag);
-    TableRef acts = e->tbl(VM_KEY("actions"));
+    TableRef acts = e->tbl(k::actions);
     if (!acts || acts->size() == 0)
       cx.issue(CheckIssue::Kind::WrongType, oc.file, oc.tag, "actions", "an event needs its options");
     else
       for (std::size_t i = 1; i <= acts->size(); ++i) oc.table(acts->at(i), "actions." + std::to_string(i) + ".");
-    if (TableRef loots = e->tbl(VM_KEY("loots"))) oc.table(Value(loots), "loots.", {"nothing"});
+    if (TableRef loots = e->tbl(k::loots)) oc.table(Value(loots), "loots.", {"nothing"});
   }
   struct ListRule {
     const char* list;
@@ -316,7 +317,7 @@ void checkRunOptions(CheckContext& cx) {
   for (const ListRule& rule : lists)
     for (const Value& v : c.member(rule.list)->items()) {
       Table* t = v.tablePtr();
-      OptionChecker oc{cx, t ? c.originOf(t) : "", t ? t->str(VM_KEY("tag"), rule.list) : rule.list};
+      OptionChecker oc{cx, t ? c.originOf(t) : "", t ? t->str(k::tag, rule.list) : rule.list};
       oc.table(v, "", rule.own);
       if (!t) continue;
       if (std::string_view(rule.list) == "customs") cx.checkRange(*t, "ctype", 3, 5, oc.file, oc.tag, "");
@@ -329,10 +330,10 @@ void checkRunOptions(CheckContext& cx) {
   for (const Value& v : c.member("relics")->items()) {
     Table* r = v.tablePtr();
     if (!r) continue;
-    OptionChecker oc{cx, c.originOf(r), r->str(VM_KEY("tag"))};
-    if (r->has(VM_KEY("quest"))) oc.table(r->get(VM_KEY("quest")), "quest.");
-    if (TableRef cond = r->tbl(VM_KEY("condition")); cond && cond->has(VM_KEY("quest")))
-      oc.table(cond->get(VM_KEY("quest")), "condition.quest.");
+    OptionChecker oc{cx, c.originOf(r), r->str(k::tag)};
+    if (r->has(k::quest)) oc.table(r->get(k::quest), "quest.");
+    if (TableRef cond = r->tbl(k::condition); cond && cond->has(k::quest))
+      oc.table(cond->get(k::quest), "condition.quest.");
   }
 }
 

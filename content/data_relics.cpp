@@ -5,6 +5,7 @@
 #include "content/catalogue_check.h"
 #include "content/run_content.h"
 #include "content/triggers.h"
+#include "content/keys.h"
 
 namespace vm {
 
@@ -17,7 +18,7 @@ void buildRelicIndex(Catalogue& c) {
   index->readAsArray = false;
   for (const Value& v : c.member("relics")->items())
     if (Table* r = v.tablePtr()) {
-      std::string tag = r->str(VM_KEY("tag"));
+      std::string tag = r->str(k::tag);
       if (!tag.empty()) index->set(Key(tag), v);
     }
 }
@@ -59,24 +60,24 @@ const std::vector<RunField>& relicRunFields() {
 }
 
 bool relicLabelFits(const Table& relic, const Table& run) {
-  const Value* lbl = relic.find(VM_KEY("lbl"));
+  const Value* lbl = relic.find(k::lbl);
   if (!lbl || !lbl->isString()) return true;
-  TableRef tags = run.tbl(VM_KEY("tags"));
+  TableRef tags = run.tbl(k::tags);
   if (!tags) return false;
   // The run's label set: tag -> true (a list of labels is read too).
   return tags->flag(Key(lbl->asString())) || tags->containsItem(*lbl);
 }
 
 bool relicChangesMoney(const Table& relic) {
-  TableRef login = relic.tbl(VM_KEY("login"));
-  return login && login->has(VM_KEY("money"));
+  TableRef login = relic.tbl(k::login);
+  return login && login->has(k::money);
 }
 
 std::string shelfRefusal(const Table& relic, const Table& run, const std::vector<std::string>& shelf) {
-  std::string tag = relic.str(VM_KEY("tag"));
-  TableRef held = run.tbl(VM_KEY("relics"));
+  std::string tag = relic.str(k::tag);
+  TableRef held = run.tbl(k::relics);
   if (held && held->flag(Key(tag))) return "held";
-  int tier = static_cast<int>(relic.integer(VM_KEY("rarity"), 0));
+  int tier = static_cast<int>(relic.integer(k::rarity, 0));
   if (tier == 0 || tier == 4 || tier == 5) return "tier";
   if (std::find(shelf.begin(), shelf.end(), tag) != shelf.end()) return "shelved";
   if (!relicLabelFits(relic, run)) return "label";
@@ -94,7 +95,7 @@ std::vector<std::string> drawShopShelf(const Catalogue& c, const Table& run, int
       const Value& v = list.at(static_cast<std::size_t>(r.range(1, static_cast<std::int64_t>(list.size()))));
       Table* relic = v.tablePtr();
       if (relic && shelfRefusal(*relic, run, shelf).empty()) {
-        shelf.push_back(relic->str(VM_KEY("tag")));
+        shelf.push_back(relic->str(k::tag));
         break;
       }
     }
@@ -103,7 +104,7 @@ std::vector<std::string> drawShopShelf(const Catalogue& c, const Table& run, int
 }
 
 int shelfPrice(const Table& relic, Rng& r) {
-  int tier = static_cast<int>(relic.integer(VM_KEY("rarity"), 0));
+  int tier = static_cast<int>(relic.integer(k::rarity, 0));
   if (tier == 6) return static_cast<int>(r.range(100, 200));
   return static_cast<int>(r.range(50, 100)) + 50 * tier;
 }
@@ -140,21 +141,21 @@ void checkRelics(CheckContext& cx) {
   for (const Value& v : c.member("relics")->items()) {
     Table* r = v.tablePtr();
     if (!r) continue;
-    std::string file = c.originOf(r), tag = r->str(VM_KEY("tag"));
+    std::string file = c.originOf(r), tag = r->str(k::tag);
     cx.checkRecord(*r, relicKeys, file, tag, "", true);
-    const Value* rarity = r->find(VM_KEY("rarity"));
+    const Value* rarity = r->find(k::rarity);
     if (!rarity || !rarity->isNumber() || rarity->asNumber() < 0 || rarity->asNumber() > 6)
       cx.issue(K::UnknownValue, file, tag, "rarity", "a relic's tier is 0 to 6");
-    if (const Value* art = r->find(VM_KEY("scin")); art && art->isNumber()) {
+    if (const Value* art = r->find(k::scin); art && art->isNumber()) {
       cx.checkRange(*r, "scin", 1, 999, file, tag, "");
       if (std::find(arts.begin(), arts.end(), art->asInt()) != arts.end())
         cx.issue(K::OutOfRange, file, tag, "scin", "art number " + std::to_string(art->asInt()) + " is taken");
       arts.push_back(art->asInt());
     }
     cx.checkRange(*r, "max", 1, 99, file, tag, "");
-    checkLogin(r->tbl(VM_KEY("login")), file, tag, "login");
-    if (TableRef cond = r->tbl(VM_KEY("condition"))) {
-      const Value ev = cond->get(VM_KEY("event"));
+    checkLogin(r->tbl(k::login), file, tag, "login");
+    if (TableRef cond = r->tbl(k::condition)) {
+      const Value ev = cond->get(k::event);
       if (!ev.isString()) {
         cx.issue(K::WrongType, file, tag, "condition.event", "a trigger needs an event name");
       } else {
@@ -183,23 +184,23 @@ void checkRelics(CheckContext& cx) {
           else if (battle && isRunKey)
             cx.issue(K::InertKey, file, tag, "condition." + n, "a battle event never reads it");
         }
-        if (battle && cond->has(VM_KEY("range")) && !cond->has(VM_KEY("transfer")))
+        if (battle && cond->has(k::range) && !cond->has(k::transfer))
           cx.issue(K::InertKey, file, tag, "condition.range", "only a transfer reads it");
-        if (cond->has(VM_KEY("range")) && cond->has(VM_KEY("transfer"))) {
-          std::string range = cond->str(VM_KEY("range"));
+        if (cond->has(k::range) && cond->has(k::transfer)) {
+          std::string range = cond->str(k::range);
           if (range != "rnd" && range != "enemies")
             cx.issue(K::UnknownValue, file, tag, "condition.range", "a transfer goes to \"rnd\" or \"enemies\"");
         }
       }
-      if (TableRef play = cond->tbl(VM_KEY("play"))) cx.checkEffect(*play, file, tag, "condition.play", RecordForm::Played);
-      checkLogin(cond->tbl(VM_KEY("login")), file, tag, "condition.login");
-      if (cond->has(VM_KEY("transfer")) && !c.conditions->has(Key(cond->str(VM_KEY("transfer")))))
-        cx.issue(K::MissingTag, file, tag, "condition.transfer", "no condition \"" + cond->str(VM_KEY("transfer")) + "\"");
+      if (TableRef play = cond->tbl(k::play)) cx.checkEffect(*play, file, tag, "condition.play", RecordForm::Played);
+      checkLogin(cond->tbl(k::login), file, tag, "condition.login");
+      if (cond->has(k::transfer) && !c.conditions->has(Key(cond->str(k::transfer))))
+        cx.issue(K::MissingTag, file, tag, "condition.transfer", "no condition \"" + cond->str(k::transfer) + "\"");
     }
-    if (TableRef cards = r->tbl(VM_KEY("cards")))
+    if (TableRef cards = r->tbl(k::cards))
       for (const Value& t : cards->items()) cx.requireCard(t.asString(), file, tag, "cards");
-    if (r->has(VM_KEY("relicupgrade")) && !findRelic(c, r->str(VM_KEY("relicupgrade"))))
-      cx.issue(K::MissingTag, file, tag, "relicupgrade", "no relic \"" + r->str(VM_KEY("relicupgrade")) + "\"");
+    if (r->has(k::relicupgrade) && !findRelic(c, r->str(k::relicupgrade)))
+      cx.issue(K::MissingTag, file, tag, "relicupgrade", "no relic \"" + r->str(k::relicupgrade) + "\"");
   }
 }
 

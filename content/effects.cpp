@@ -3,6 +3,7 @@
 #include "card_keys.h"
 #include "card_obj.h"
 #include "catalogue.h"
+#include "keys.h"
 
 namespace vm {
 
@@ -50,10 +51,10 @@ bool UseObj::isPileAction() const { return action != "plus" && action != "minus"
 
 UseObj readUseObj(const Table& u) {
   UseObj o;
-  o.action = u.str(VM_KEY("action"));
-  o.target = u.str(VM_KEY("target"));
-  o.filter = readFilter(u.get(VM_KEY("filter")));
-  const Value amount = u.get(VM_KEY("amount"));
+  o.action = u.str(k::action);
+  o.target = u.str(k::target);
+  o.filter = readFilter(u.get(k::filter));
+  const Value amount = u.get(k::amount);
   if (amount.isNumber()) {
     o.amount.n = amount.asInt(1);
   } else if (amount.isString() && amount.asString() == "rnd") {
@@ -61,23 +62,23 @@ UseObj readUseObj(const Table& u) {
   } else if (amount.isString() && amount.asString() == "all") {
     o.amount.kind = Amount::Kind::All;
   }
-  o.force = u.boolean(VM_KEY("force"), true);
-  if (const Value* l = u.find(VM_KEY("limit")); l && l->isNumber()) o.limit = l->asInt();
-  o.to = u.str(VM_KEY("to"));
-  o.val = u.get(VM_KEY("val"));
-  o.min = u.num(VM_KEY("min"), 0);
-  o.permanent = u.flag(VM_KEY("permanent"));
-  o.copies = u.integer(VM_KEY("copies"), 1);
-  o.nextTurn = u.flag(VM_KEY("nextTurn"));
-  o.changePick = u.tbl(VM_KEY("changePick"));
-  o.addPick = u.tbl(VM_KEY("addPick"));
-  o.tempRetain = u.flag(VM_KEY("tempRetain"));
-  const Value play = u.get(VM_KEY("play"));
+  o.force = u.boolean(k::force, true);
+  if (const Value* l = u.find(k::limit); l && l->isNumber()) o.limit = l->asInt();
+  o.to = u.str(k::to);
+  o.val = u.get(k::val);
+  o.min = u.num(k::min, 0);
+  o.permanent = u.flag(k::permanent);
+  o.copies = u.integer(k::copies, 1);
+  o.nextTurn = u.flag(k::nextTurn);
+  o.changePick = u.tbl(k::changePick);
+  o.addPick = u.tbl(k::addPick);
+  o.tempRetain = u.flag(k::tempRetain);
+  const Value play = u.get(k::play);
   if (play.isNumber()) o.playTimes = play.asInt();
   if (play.isTable()) o.playRecord = play.asTable();
-  o.onCount = u.tbl(VM_KEY("onCount"));
-  o.onNegativeCard = u.tbl(VM_KEY("onNegativeCard"));
-  o.refund = u.flag(VM_KEY("refund"));
+  o.onCount = u.tbl(k::onCount);
+  o.onNegativeCard = u.tbl(k::onNegativeCard);
+  o.refund = u.flag(k::refund);
   return o;
 }
 
@@ -86,7 +87,7 @@ UseObj readUseObj(const Table& u) {
 bool HandObj::selects(const Table& card) const {
   bool match;
   if (byTag) {
-    match = card.str(VM_KEY("tag")) == tag;
+    match = card.str(k::tag) == tag;
   } else {
     match = !allTypes && cardType(card) == ctype;
   }
@@ -95,16 +96,16 @@ bool HandObj::selects(const Table& card) const {
 
 HandObj readHandObj(const Table& h) {
   HandObj o;
-  o.action = h.str(VM_KEY("action"));
-  if (const Value* t = h.find(VM_KEY("tag")); t && t->isString()) {
+  o.action = h.str(k::action);
+  if (const Value* t = h.find(k::tag); t && t->isString()) {
     o.byTag = true;
     o.tag = t->asString();
   }
-  const Value c = h.get(VM_KEY("ctype"));
+  const Value c = h.get(k::ctype);
   o.allTypes = c.isString() && c.asString() == "all";
   o.ctype = static_cast<int>(c.asInt(0));
-  o.value = h.boolean(VM_KEY("value"), true);
-  o.onCount = h.tbl(VM_KEY("onCount"));
+  o.value = h.boolean(k::value, true);
+  o.onCount = h.tbl(k::onCount);
   return o;
 }
 
@@ -114,10 +115,10 @@ namespace {
 // The branch as it is played: without if-tests of its own. A copy is made
 // when the branch carries them; the shared record is never changed.
 TableRef branchWithoutTests(TableRef r) {
-  if (!r || (!r->has(VM_KEY("ifEnemy")) && !r->has(VM_KEY("ifSelf")))) return r;
+  if (!r || (!r->has(k::ifEnemy) && !r->has(k::ifSelf))) return r;
   TableRef c = r->shallowCopy();
-  c->remove(VM_KEY("ifEnemy"));
-  c->remove(VM_KEY("ifSelf"));
+  c->remove(k::ifEnemy);
+  c->remove(k::ifSelf);
   return c;
 }
 }  // namespace
@@ -125,22 +126,22 @@ TableRef branchWithoutTests(TableRef r) {
 IfStatement readIfStatement(const Table& r) {
   using T = IfStatement::Test;
   IfStatement s;
-  if (const Value* c = r.find(VM_KEY("condition")); c && c->isString()) {
+  if (const Value* c = r.find(k::condition); c && c->isString()) {
     s.stat = c->asString();
     s.test = T::Condition;
-    if (const Value* m = r.find(VM_KEY("more")); m && m->isNumber()) {
+    if (const Value* m = r.find(k::more); m && m->isNumber()) {
       s.test = T::ConditionMore;
       s.number = m->asNumber();
-    } else if (const Value* v = r.find(VM_KEY("val"))) {
+    } else if (const Value* v = r.find(k::val)) {
       s.test = T::ConditionVal;
       s.val = *v;
     }
   }
-  if (const Value* c = r.find(VM_KEY("czero")); c && c->isString()) {
+  if (const Value* c = r.find(k::czero); c && c->isString()) {
     s.test = T::Czero;
     s.stat = c->asString();
   }
-  if (const Value* c = r.find(VM_KEY("intend")); c && c->isString()) {
+  if (const Value* c = r.find(k::intend); c && c->isString()) {
     s.test = T::Intend;
     s.stat = c->asString();
   }
@@ -154,8 +155,8 @@ IfStatement readIfStatement(const Table& r) {
       s.number = v->asNumber();
     }
   }
-  s.play = branchWithoutTests(r.tbl(VM_KEY("play")));
-  s.otherwise = branchWithoutTests(r.tbl(VM_KEY("otherwise")));
+  s.play = branchWithoutTests(r.tbl(k::play));
+  s.otherwise = branchWithoutTests(r.tbl(k::otherwise));
   return s;
 }
 
@@ -186,27 +187,27 @@ bool ifHolds(const IfStatement& s, const IfSubject& unit) {
 
 CreateObj readCreate(const Table& c) {
   CreateObj o;
-  o.attr = c.str(VM_KEY("attr"));
-  o.val = c.get(VM_KEY("val"));
-  o.cls = c.str(VM_KEY("class"));
-  o.count = c.integer(VM_KEY("count"), 1);
-  if (const Value* p = c.find(VM_KEY("pick")); p && p->isNumber()) o.pick = p->asInt();
-  o.upgrade = c.flag(VM_KEY("upgrade"));
-  if (const Value* e = c.find(VM_KEY("energyTemp")); e && e->isNumber()) o.energyTemp = e->asNumber();
-  o.change = c.tbl(VM_KEY("change"));
-  o.changeX = c.num(VM_KEY("changeX"), 0);
-  o.target = c.str(VM_KEY("target"));
+  o.attr = c.str(k::attr);
+  o.val = c.get(k::val);
+  o.cls = c.str(k::class_);
+  o.count = c.integer(k::count, 1);
+  if (const Value* p = c.find(k::pick); p && p->isNumber()) o.pick = p->asInt();
+  o.upgrade = c.flag(k::upgrade);
+  if (const Value* e = c.find(k::energyTemp); e && e->isNumber()) o.energyTemp = e->asNumber();
+  o.change = c.tbl(k::change);
+  o.changeX = c.num(k::changeX, 0);
+  o.target = c.str(k::target);
   return o;
 }
 
 std::string createClass(const Table& create, const Table& carrying, std::string_view heroClass) {
-  std::string cls = create.str(VM_KEY("class"));
-  if (cls.empty()) cls = carrying.str(VM_KEY("class"));
+  std::string cls = create.str(k::class_);
+  if (cls.empty()) cls = carrying.str(k::class_);
   if (cls.empty()) cls = std::string(heroClass);
-  if (create.str(VM_KEY("attr")) == "class") cls = create.get(VM_KEY("val")).asString(cls);
+  if (create.str(k::attr) == "class") cls = create.get(k::val).asString(cls);
   // A carrying record of class "any" draws from the hero's class, whatever
   // the create names; so does the value "hero" (and "any" itself).
-  if (carrying.str(VM_KEY("class")) == "any" || cls == "any" || cls == "hero") cls = std::string(heroClass);
+  if (carrying.str(k::class_) == "any" || cls == "any" || cls == "hero") cls = std::string(heroClass);
   return cls;
 }
 
@@ -214,15 +215,15 @@ std::vector<TableRef> createCandidates(const Catalogue& cat, const Table& create
                                        std::string_view heroClass) {
   std::vector<TableRef> out;
   const std::string cls = createClass(create, carrying, heroClass);
-  const std::string attr = create.str(VM_KEY("attr"));
-  const Value val = create.get(VM_KEY("val"));
+  const std::string attr = create.str(k::attr);
+  const Value val = create.get(k::val);
   const bool byTag = attr == "tag";
   for (const Value& v : cat.cards->items()) {
     const TableRef& card = v.asTable();
     if (!card) continue;
-    if (cls != "all" && card->str(VM_KEY("class")) != cls) continue;
+    if (cls != "all" && card->str(k::class_) != cls) continue;
     if (!attr.empty() && attr != "class" && card->get(Key(attr)) != val) continue;
-    if (!byTag && card->num(VM_KEY("rarity"), 0) <= 0) continue;
+    if (!byTag && card->num(k::rarity, 0) <= 0) continue;
     out.push_back(card);
   }
   return out;
@@ -242,11 +243,11 @@ std::vector<std::string> texts(const TableRef& list) {
 
 AddCards readAddCards(const Table& a) {
   AddCards o;
-  o.deck = texts(a.tbl(VM_KEY("deck")));
-  o.draw = texts(a.tbl(VM_KEY("draw")));
-  o.hand = texts(a.tbl(VM_KEY("hand")));
-  o.upgrade = a.flag(VM_KEY("upgrade"));
-  o.shuffle = a.flag(VM_KEY("shuffle"));
+  o.deck = texts(a.tbl(k::deck));
+  o.draw = texts(a.tbl(k::draw));
+  o.hand = texts(a.tbl(k::hand));
+  o.upgrade = a.flag(k::upgrade);
+  o.shuffle = a.flag(k::shuffle);
   return o;
 }
 
@@ -257,37 +258,37 @@ bool OnConditions::selects(const Table& entry) const {
 
 OnConditions readOnConditions(const Table& r) {
   OnConditions o;
-  o.onSelf = r.str(VM_KEY("range")) == "self";
-  o.attr = r.str(VM_KEY("attr"));
-  o.val = r.get(VM_KEY("val"));
-  o.action = r.str(VM_KEY("action"));
-  o.add = r.num(VM_KEY("add"), 0);
-  o.onCount = r.tbl(VM_KEY("onCount"));
-  o.onStack = r.tbl(VM_KEY("onStack"));
+  o.onSelf = r.str(k::range) == "self";
+  o.attr = r.str(k::attr);
+  o.val = r.get(k::val);
+  o.action = r.str(k::action);
+  o.add = r.num(k::add, 0);
+  o.onCount = r.tbl(k::onCount);
+  o.onStack = r.tbl(k::onStack);
   return o;
 }
 
 OnPet readOnPet(const Table& r) {
   OnPet o;
-  o.onCount = r.tbl(VM_KEY("onCount"));
-  o.unique = r.flag(VM_KEY("unique"));
-  o.evoke = r.flag(VM_KEY("evoke"));
+  o.onCount = r.tbl(k::onCount);
+  o.unique = r.flag(k::unique);
+  o.evoke = r.flag(k::evoke);
   return o;
 }
 
 Summon readSummon(const Table& r) {
   Summon o;
-  o.amount = r.integer(VM_KEY("amount"), 1);
-  o.list = texts(r.tbl(VM_KEY("list")));
-  o.hp = r.flag(VM_KEY("hp"));
-  o.min = r.get(VM_KEY("min"));
+  o.amount = r.integer(k::amount, 1);
+  o.list = texts(r.tbl(k::list));
+  o.hp = r.flag(k::hp);
+  o.min = r.get(k::min);
   return o;
 }
 
 OnEvent readOnEvent(const Table& r) {
   OnEvent o;
-  o.event = r.str(VM_KEY("event"));
-  o.play = r.tbl(VM_KEY("play"));
+  o.event = r.str(k::event);
+  o.play = r.tbl(k::play);
   return o;
 }
 
@@ -302,8 +303,8 @@ RndBranch readRnd(const Value& v) {
 
 AttrChange readAttrChange(const Table& r) {
   AttrChange o;
-  o.onUse = r.tbl(VM_KEY("onUse"));
-  o.permanent = r.flag(VM_KEY("permanent"));
+  o.onUse = r.tbl(k::onUse);
+  o.permanent = r.flag(k::permanent);
   if (o.onUse) return o;
   for (const auto& [k, v] : r.fields())
     if (v.isNumber()) o.deltas.emplace_back(k, v.asNumber());
@@ -313,18 +314,18 @@ AttrChange readAttrChange(const Table& r) {
 TableRef makeChoiceCard(const Table& entry, const Table* conditions) {
   if (!conditions) conditions = catalogue().conditions.get();
   TableRef c = entry.shallowCopy();
-  c->set(VM_KEY("energy"), Value(0));
-  c->set(VM_KEY("class"), Value("none"));
-  c->set(VM_KEY("rarity"), Value(0));
-  c->set(VM_KEY("ctype"), Value(CTYPE_SKILL));
-  if (!entry.has(VM_KEY("tag"))) {
+  c->set(k::energy, Value(0));
+  c->set(k::class_, Value("none"));
+  c->set(k::rarity, Value(0));
+  c->set(k::ctype, Value(CTYPE_SKILL));
+  if (!entry.has(k::tag)) {
     // Named after its first effect key; play keys (`times`), looks
     // (`gfx_source`) and the like never name it.
     for (const auto& [k, v] : entry.fields()) {
       const KeySpec* spec = findCardKey(k.str());
       bool effect = spec ? spec->group == KeyGroup::Effect : conditions->has(k);
       if (!effect) continue;
-      c->set(VM_KEY("tag"), Value(k.str()));
+      c->set(k::tag, Value(k.str()));
       break;
     }
   }

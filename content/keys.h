@@ -35,7 +35,7 @@
   X(changePick) X(changeX) X(charm) X(charmdouble) X(charmMlt) X(cheapretainer) X(cheat) X(choose) \
   X(chooseOneRandom) X(cleanse) X(cleanStartingDeck) X(cloneAttr) X(colorblind) X(condition) \
   X(conditions) X(confuse) X(consume) X(consumePain) X(copies) X(corpseexplosion) X(corruption) \
-  X(count) X(create) X(ctype) X(curse) X(cursed) X(curses_negated) X(cursesAdd) X(customs) \
+  X(cost) X(count) X(create) X(ctype) X(curse) X(cursed) X(curses_negated) X(cursesAdd) X(customs) \
   X(czero) X(daily) X(damageable) X(damaged) X(dead) X(death) X(debuff) X(deck) X(deckToDmg) \
   X(deckToEnergy) X(demon) X(dex) X(dexX) X(disabled) X(discard) X(discount) X(divine) X(dmg) \
   X(dmgByAttrFromSource) X(dmgByAttrFromTarget) X(dmgByEnemiesCount) X(dmgmultiply) \

@@ -1,6 +1,7 @@
 #include "potions.h"
 
 #include "framework/tavikLang.h"
+#include "keys.h"
 
 namespace vm {
 
@@ -12,7 +13,7 @@ TableRef randomPotion(const Catalogue& cat, Rng& gen) {
 
 std::string randomPotionTag(const Catalogue& cat, Rng& gen) {
   TableRef p = randomPotion(cat, gen);
-  return p ? p->str(VM_KEY("tag")) : std::string();
+  return p ? p->str(k::tag) : std::string();
 }
 
 std::string potionImage(std::string_view tag) { return "image/potions/" + get_name_id(tag) + ".png"; }
