@@ -10,6 +10,7 @@
 #include "art/art_files.h"
 #include "framework/log.h"
 #include "platform/effects.h"
+#include "platform/files.h"
 
 namespace vm::art {
 
@@ -29,7 +30,28 @@ ArtImageRef makeArtImage(const std::string& name, bool inDocuments, SheetDataRef
 
 namespace {
 std::uint8_t clampByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+// The PNG of a surface in memory, so that the one file writer stores it.
+bool encodePng(SDL_Surface* s, std::string& out) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return false;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &out;
+  rw->size = [](SDL_RWops* c) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size()); };
+  rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t num) -> size_t {
+    static_cast<std::string*>(c->hidden.unknown.data1)->append(static_cast<const char*>(p), size * num);
+    return num;
+  };
+  rw->close = [](SDL_RWops* c) -> int {
+    SDL_FreeRW(c);
+    return 0;
+  };
+  return IMG_SavePNG_RW(s, rw, 1) == 0;
+}
 }  // namespace
+
 
 // The renderer's own colour arithmetic, so a baked copy looks like the live
 // filter.
@@ -69,13 +91,10 @@ bool bakeTinted(const std::string& source, const std::string& target, double hue
   saturatePixels(px, saturation);
   for (int y = 0; y < s->h; ++y)
     std::copy_n(px.begin() + std::ptrdiff_t(y) * s->w * 4, s->w * 4, static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
-  std::string tmp = target + ".tmp.png";
-  bool ok = IMG_SavePNG(s, tmp.c_str()) == 0;
+  std::string png;
+  bool ok = encodePng(s, png);
   SDL_FreeSurface(s);
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, target, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
+  if (!ok || !platform::writePath(target, png)) {
     log("ostrelArt: cannot write " + target);
     return false;
   }

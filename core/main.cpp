@@ -23,6 +23,7 @@
 #include "framework/tavikLang.h"
 #include "framework/tavikXML.h"
 #include "platform/app.h"
+#include "platform/files.h"
 
 namespace vm {
 
@@ -56,6 +57,9 @@ void startUp(const StartOptions& options) {
   // Build flags first; our build is the Linux desktop one.
   build().derive();
   if (!options.documents.empty()) setDocumentsDir(options.documents);
+  // Saves that a crash or a kill cut short leave their temporary files.
+  if (int stale = platform::removeStaleTempFiles(platform::Documents))
+    log("start-up: " + std::to_string(stale) + " stale temporary files removed");
   presentationRng().seed(freshSeed());
 
   // The helper library and the XML reader are ready on first use; the

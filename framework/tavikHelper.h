@@ -47,12 +47,17 @@ std::optional<std::string> pathFor(std::string_view name, Dir dir = Dir::Documen
 // The whole content; nothing for a name that does not resolve, a file that
 // cannot be opened and an empty file alike.
 std::optional<std::string> loadFile(std::string_view name, Dir dir = Dir::Documents);
-// Creates or replaces the file with exactly these bytes, atomically (a
-// temporary file in the same folder, flushed, then renamed over the old
-// one). Logs "Saving(<name>): ok!" or "Saving(<name>): fail!"; never throws.
-// Returns whether it worked (callers may ignore it). ownerOnly: readable by
-// the player alone (for secrets such as the cloud PIN).
+// Creates or replaces the file with exactly these bytes through the
+// platform's one writer (platform::writeFile: a temporary file in the same
+// folder, fsync, rename). Logs "Saving(<name>): ok!" or "Saving(<name>):
+// fail!" (then the system's reason); never throws. Returns whether it worked
+// (callers may ignore it); the old file stays when it did not. A folder the
+// game cannot write, a full disk or another failure of the disk also toasts
+// "save_failed_readonly", "save_failed_full" or "save_failed", each kind
+// once per launch. ownerOnly: readable by the player alone (secrets).
 bool saveFile(std::string_view name, std::string_view text, Dir dir = Dir::Documents, bool ownerOnly = false);
+// Tests: the save-failure toasts may show again.
+void forgetSaveFailures();
 // Deletes the file and logs the outcome; a missing file is no error.
 bool removeFile(std::string_view name, Dir dir = Dir::Documents);
 

@@ -3,20 +3,15 @@
 // the disk; the rest needs none).
 #include "tavikHelper.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <set>
 
+#include "hooks.h"
 #include "log.h"
 #include "platform/files.h"
-
-namespace fs = std::filesystem;
+#include "tavikLang.h"
 
 namespace vm {
 
@@ -60,48 +55,35 @@ std::optional<std::string> loadFile(std::string_view name, Dir dir) {
   return out;
 }
 
-static bool writeAll(int fd, std::string_view text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t w = ::write(fd, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    left -= static_cast<std::size_t>(w);
-  }
-  return true;
+namespace {
+// The kinds of failure the player was already told about in this launch.
+std::set<platform::WriteFailure>& toldFailures() {
+  static std::set<platform::WriteFailure> told;
+  return told;
 }
+}  // namespace
 
 bool saveFile(std::string_view name, std::string_view text, Dir dir, bool ownerOnly) {
+  platform::WriteFailure why = platform::WriteFailure::None;
+  std::string reason;
+  bool ok = platform::writeFile(std::string(name), std::string(text), platformDir(dir), ownerOnly, &why, &reason);
   std::string label = "Saving(" + std::string(name) + "): ";
-  auto path = pathFor(name, dir);
-  bool ok = false;
-  if (path && dir != Dir::Resource) {
-    fs::path target(*path);
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    // The temporary file sits beside the target so the rename stays on one
-    // file system; the pid and a counter keep two writers apart.
-    static std::atomic<unsigned> counter{0};
-    std::string tmp = target.string() + ".tmp" + std::to_string(::getpid()) + "_" +
-                      std::to_string(counter++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0644);
-    if (fd >= 0) {
-      bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-      written = (::close(fd) == 0) && written;
-      if (written && std::rename(tmp.c_str(), target.c_str()) == 0) {
-        ok = true;
-      } else {
-        ::unlink(tmp.c_str());
-      }
-    }
-  }
   log(label + (ok ? "ok!" : "fail!"));
-  return ok;
+  if (ok) return true;
+  log(label + reason);
+  // A folder the game cannot write or a full disk is the player's to know,
+  // once per kind of failure; a name that is no file of ours is a fault of
+  // the caller and stays on the console.
+  if (why != platform::WriteFailure::BadName && toldFailures().insert(why).second) {
+    const char* id = why == platform::WriteFailure::ReadOnly   ? "save_failed_readonly"
+                     : why == platform::WriteFailure::DiskFull ? "save_failed_full"
+                                                               : "save_failed";
+    show_msg(get_txt(id));
+  }
+  return false;
 }
+
+void forgetSaveFailures() { toldFailures().clear(); }
 
 bool removeFile(std::string_view name, Dir dir) {
   auto path = pathFor(name, dir);
