@@ -1,9 +1,12 @@
 #include "catalogue.h"
 
+#include <atomic>
+#include <mutex>
 #include <unordered_set>
 
 #include "card_obj.h"
 #include "catalogue_check.h"
+#include "conditions.h"
 #include "run_content.h"
 #include "framework/buildflags.h"
 #include "framework/hooks.h"
@@ -79,6 +82,27 @@ TableRef makeList() {
 }
 }  // namespace
 
+// Every index made stays alive with the catalogue, so a reader holding an
+// older one while another thread makes a new one still reads valid data.
+struct Catalogue::ConditionIndexCache {
+  std::mutex m;
+  std::atomic<const ConditionIndex*> current{nullptr};
+  std::vector<std::unique_ptr<ConditionIndex>> made;
+};
+
+const ConditionIndex* Catalogue::conditionIndex() const {
+  if (!conditions) return nullptr;
+  ConditionIndexCache& cache = *conditionIndexCache_;
+  const ConditionIndex* idx = cache.current.load(std::memory_order_acquire);
+  if (idx && idx->describes(*conditions)) return idx;
+  std::lock_guard<std::mutex> lock(cache.m);
+  idx = cache.current.load(std::memory_order_relaxed);
+  if (idx && idx->describes(*conditions)) return idx;
+  cache.made.push_back(std::make_unique<ConditionIndex>(*conditions));
+  cache.current.store(cache.made.back().get(), std::memory_order_release);
+  return cache.made.back().get();
+}
+
 Catalogue::Catalogue()
     : cards(makeList()),
       potions(makeList()),
@@ -86,7 +110,8 @@ Catalogue::Catalogue()
       pets(Table::make()),
       useObjs(Table::make()),
       cards_indexes(Table::make()),
-      potions_indexes(Table::make()) {
+      potions_indexes(Table::make()),
+      conditionIndexCache_(std::make_shared<ConditionIndexCache>()) {
   members_["cards"] = cards;
   members_["potions"] = potions;
   members_["conditions"] = conditions;

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +32,8 @@
 #include "framework/value.h"
 
 namespace vm {
+
+class ConditionIndex;
 
 // The module names in load order; module m is read from <dir>/<m>.json.
 const std::vector<std::string>& catalogueLoadOrder();
@@ -89,6 +92,11 @@ class Catalogue {
   // The module file a top-level record came from ("" when unknown).
   std::string originOf(const Table* record) const;
 
+  // The condition-key index of `conditions` as the map is now: made on the
+  // first call after a change of the map and then only read (safe from
+  // several threads). Nothing when there is no map.
+  const ConditionIndex* conditionIndex() const;
+
   // ---- lookups -------------------------------------------------------------
   // Quiet: nothing for an unknown tag.
   TableRef findCard(std::string_view tag) const;
@@ -124,6 +132,8 @@ class Catalogue {
   friend class CatalogueLoader;
   std::unordered_map<std::string, TableRef> members_;
   std::unordered_map<const Table*, std::string> origin_;
+  struct ConditionIndexCache;
+  std::shared_ptr<ConditionIndexCache> conditionIndexCache_;
 };
 
 struct CatalogueLoadOptions {

@@ -66,7 +66,50 @@ struct StackChange {
   std::string tag;
   double amount = 0;
   bool toSource = false;
+  Key key = Key(tag);  // the tag as a key
 };
 std::vector<StackChange> conditionStacksOf(const Catalogue& cat, const Table& record, Rng& gen);
+// The same rule by a walk over every entry of `conditions`: what
+// conditionStacksOf does when the catalogue has no index for its map.
+std::vector<StackChange> conditionStacksByWalk(const Table& conditions, const Table& record, Rng& gen);
+
+// Which record keys give stacks of which condition: every entry of a
+// `conditions` map in its walk order, and a map from each tag and each
+// tag's "<tag>Rnd" companion to the entry's position. The catalogue builds
+// it from its map and builds it again when the map changes
+// (Catalogue::conditionIndex); the rule then reads only the record's own
+// fields.
+class ConditionIndex {
+ public:
+  struct Entry {
+    Key tag;
+    const Table* record;  // the con_obj
+  };
+  explicit ConditionIndex(const Table& conditions);
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  // Whether the index still describes this map as it is now.
+  bool describes(const Table& conditions) const {
+    return &conditions == source_ && conditions.fieldsVersion() == version_;
+  }
+  // The positions of the entries a record key gives stacks of (as the tag
+  // itself or as its companion); -1 for none. At most two: a tag "xRnd" is
+  // the companion of a condition "x" too.
+  std::pair<int, int> positionsOf(const Key& key) const;
+
+ private:
+  struct Slot {
+    const void* key = nullptr;
+    int asTag = -1;
+    int asCompanion = -1;
+  };
+  Slot* slotOf(const void* key);
+  const Slot* findSlot(const void* key) const;
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;
+  unsigned shift_ = 64;
+  const Table* source_ = nullptr;
+  std::uint32_t version_ = 0;
+};
 
 }  // namespace vm

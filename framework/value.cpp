@@ -1,5 +1,6 @@
 #include "value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -200,6 +201,20 @@ void Table::IndexDeleter::operator()(Index* i) const { delete i; }
 
 static const void* keyId(const Key& k) { return &k.str(); }
 
+Table& Table::operator=(Table&& o) noexcept {
+  if (this == &o) return *this;
+  std::uint32_t version = std::max(fieldsVersion_, o.fieldsVersion_) + 1;
+  fields_ = std::move(o.fields_);
+  list_ = std::move(o.list_);
+  index_ = std::move(o.index_);
+  readAsArray = o.readAsArray;
+  fieldsVersion_ = version;
+  o.fields_.clear();
+  o.list_.clear();
+  ++o.fieldsVersion_;
+  return *this;
+}
+
 TableRef Table::list(std::initializer_list<Value> items) {
   TableRef t = make();
   t->list_.assign(items.begin(), items.end());
@@ -239,6 +254,7 @@ void Table::rebuildIndex() {
 }
 
 void Table::set(const Key& k, Value v) {
+  ++fieldsVersion_;
   std::size_t at = fields_.size();
   if (index_) {
     auto it = index_->pos.find(keyId(k));

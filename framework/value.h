@@ -67,6 +67,8 @@ class Key {
   Key(const std::string& name) : Key(std::string_view(name)) {}
 
   const std::string& str() const { return d_->name; }
+  // The identity of the key: equal for equal keys, distinct otherwise.
+  const void* id() const { return d_; }
   bool operator==(const Key& o) const { return d_ == o.d_; }
   bool operator!=(const Key& o) const { return d_ != o.d_; }
   std::size_t hash() const { return std::hash<const void*>()(d_); }
@@ -181,7 +183,8 @@ class Table {
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
   Table(Table&&) noexcept = default;
-  Table& operator=(Table&&) noexcept = default;
+  // Takes the other table's contents; counts as a change of the fields.
+  Table& operator=(Table&& o) noexcept;
 
   static TableRef make() { return std::make_shared<Table>(); }
   static TableRef list(std::initializer_list<Value> items);
@@ -196,6 +199,9 @@ class Table {
   void remove(const Key& k) { set(k, Value()); }
   const std::vector<Field>& fields() const { return fields_; }
   std::size_t fieldCount() const { return fields_.size(); }
+  // Grows at every change of the keyed fields (a key added, replaced or
+  // removed): indexes built from a table tell by it that they are stale.
+  std::uint32_t fieldsVersion() const { return fieldsVersion_; }
 
   // Typed reads with defaults (never insert, never throw).
   double num(const Key& k, double def = 0) const;
@@ -239,6 +245,7 @@ class Table {
     fields_.clear();
     list_.clear();
     index_.reset();
+    ++fieldsVersion_;
   }
 
   // The JSON writer writes an empty table as {} or [] as it was read;
@@ -246,6 +253,7 @@ class Table {
   bool readAsArray = false;
 
  private:
+  std::uint32_t fieldsVersion_ = 0;
   void rebuildIndex();
 
   std::vector<Field> fields_;
