@@ -1,0 +1,235 @@
+// One battle, headless: its model (combatants, stacks, piles, energy, turn),
+// its clock, its random generator, its event log and the ports it talks
+// through. Nothing here draws, plays sound or touches a file; the screen
+// observes the model and the log and drives the battle through commands.
+//
+// The rules over this state are in the module headers:
+//   field.h     combatants on the field: creation, lists, free places, texts
+//   stacks.h    changing, ticking and ignoring stacks
+//   combat.h    damage, block, poison, harm, healing, death and revival
+//   dispatch.h  events to relics, conditions, orbs and hand cards
+//   piles.h     piles and drawing
+//   play.h      playing effect records on targets
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "battle/battle_events.h"
+#include "battle/clock.h"
+#include "battle/piles.h"
+#include "battle/ports.h"
+#include "battle/stats.h"
+#include "battle/unit.h"
+#include "content/catalogue.h"
+#include "framework/rng.h"
+#include "framework/value.h"
+
+namespace vm::battle {
+
+// Hard limits: reaching one is reported once per battle through the bug
+// report and the battle goes on (the event, play or frame is dropped).
+struct Limits {
+  int dispatchDepth = 64;          // nested dispatches and plays
+  int playsPerAction = 20000;      // plays started by one command or one frame
+  std::int64_t ticksPerBattle = 2'000'000;  // frames, jumped ones included (over 9 hours at 60 a second)
+};
+
+// How long what the screen shows lasts. Headless battles use the fixed
+// values below; the screen writes the lengths of its real animations.
+enum class Dur : std::uint8_t { Banner, TextPace, CoverFade, Attack, Death, CardFlight, Walk, Escape, Count };
+struct Durations {
+  std::array<std::int64_t, static_cast<int>(Dur::Count)> ms{1400, 300, 200, 500, 1000, 300, 500, 4500};
+  // Per combatant and action ("attack", "death"), when the screen knows it.
+  std::function<std::int64_t(UnitId, const Key& action)> animation;
+  std::int64_t of(Dur d) const { return ms[static_cast<int>(d)]; }
+};
+
+// What a battle is opened with.
+struct BattleContext {
+  const Catalogue* catalogue = nullptr;  // read only
+  TableRef run;                          // the run record: the hero's record, run deck, relics, gold
+  const Table* profile = nullptr;        // read only
+  const Table* settings = nullptr;       // read only
+  std::uint64_t seed = 1;
+  Limits limits;
+  Durations durations;
+  DecisionPort* decisions = nullptr;  // nothing: windows wait for Battle::answer
+  RunServices* services = nullptr;    // nothing: bug reports to the game's reporter, the rest ignored
+};
+
+// The moments the hand's cost discounts follow: the hero took damage that
+// block did not absorb, anyone was harmed, an effect discarded a hand
+// card, the hero played a card of a type.
+enum class Discount : std::uint8_t { Attacked, Harmed, Discard, PlayedCtype };
+
+// What the later layers and the screen plug into the rules.
+struct Hooks {
+  std::function<void(Battle&, UnitId)> showNextMove;      // an enemy's intent is to be redrawn
+  std::function<void(Battle&, UnitId)> shiftedChanged;    // `shifted` changed: prepare a new move
+  std::function<void(Battle&, UnitId, const Key&)> turnPets;  // orbs answering their owner's event
+  // Card actions: a `useObj` run with a card, and an attribute-change record.
+  std::function<void(Battle&, const Table& useObj, const Card&, UnitId target, UnitId source)> onUse;
+  std::function<void(Battle&, const Table& change, const Card&, UnitId target, UnitId source)> attrChange;
+  // The hero's cost-discount hooks; the card type for PlayedCtype.
+  std::function<void(Battle&, Discount, int ctype)> discount;
+};
+
+// What the screen redraws when it gets to it; it clears what it redrew.
+struct Dirty {
+  bool hand = false, handValues = false, piles = false, gold = false, relics = false, energy = false;
+};
+
+// Counters that hold the turn flow while above 0.
+struct Gates {
+  int handling = 0;    // pending co-op work
+  int conditions = 0;  // status work waiting for the next frame
+  int animations = 0;  // banners and escapes running
+};
+
+class Battle {
+ public:
+  explicit Battle(BattleContext ctx);
+  Battle(const Battle&) = delete;
+  Battle& operator=(const Battle&) = delete;
+
+  // ---- what it was opened with --------------------------------------------
+  const Catalogue& cat;
+  TableRef run;
+  const Table* profile;
+  const Table* settings;
+  Limits limits;
+  Durations durations;
+  Hooks hooks;
+
+  // ---- state ----------------------------------------------------------------
+  StatTable stats;
+  Clock clock;
+  EventLog log;
+  Rng rng;       // every random draw of the rules
+  Rng cosmetic;  // choices that only change the look (which blood spray)
+  Gates gates;
+  Dirty dirty;
+  Piles piles;
+  double energy = 0;  // the player's energy
+  int turn = 1;       // rises when the turn passes back to the player
+  int turnSide = kPlayerSide;
+  bool ended = false;
+  std::int64_t playNumber = 1;  // raised at every application of a record (merges floating numbers)
+  CardId nextCardId = 1;
+  int nextEnemyNumber = 1;
+
+  // Combatants: every one ever made, by id; `units` is the field list in the
+  // order they joined (dead ones stay until the turn flow moves them to
+  // `deaths`, oldest first).
+  std::vector<std::unique_ptr<Unit>> all;
+  std::vector<UnitId> units, deaths;
+  UnitId hero = kNoUnit;
+
+  Unit& unit(UnitId id) { return *all[static_cast<std::size_t>(id)]; }
+  const Unit& unit(UnitId id) const { return *all[static_cast<std::size_t>(id)]; }
+  bool valid(UnitId id) const { return id >= 0 && static_cast<std::size_t>(id) < all.size(); }
+  double hp(UnitId id) const;
+  double hpmax(UnitId id) const;
+  double stat(UnitId id, StatId s) const { return unit(id).stat(s); }
+  double stat(UnitId id, const Key& name) const;
+
+  // ---- relics ------------------------------------------------------------
+  // Once-per-battle relic plays already spent (every battle starts armed).
+  std::unordered_set<Key, KeyHash> relicSpent;
+  // Call after the run's relic map changed during the battle.
+  void relicsChanged() { relicCacheBuilt_ = false; }
+
+  // ---- modal choices -------------------------------------------------------
+  using OnAnswer = std::function<void(Battle&, const Decision&, const Picks&)>;
+  DecisionId openDecision(Decision d, OnAnswer onAnswer);
+  // The player's answer; false (and nothing done) when no such window is
+  // open or the picks do not fit it (out of range, repeated, too many, too few).
+  bool answer(DecisionId id, const Picks& picks);
+  const Decision* openWindow() const { return decisions_.empty() ? nullptr : &decisions_.front().d; }
+  bool windowOpen() const { return !decisions_.empty(); }
+
+  // ---- the clock --------------------------------------------------------------
+  // One frame. Returns false once the frame limit is reached.
+  bool tick();
+  // Frames in fast mode until nothing is left to run (the battle waits for a
+  // command or a window's answer), or `maxFrames` frames were run.
+  void runUntilQuiet(std::int64_t maxFrames = 1'000'000);
+
+  // ---- limits -------------------------------------------------------------------
+  // Guards of re-entrant work: false (with one report per battle) when the
+  // limit is reached and the caller must drop its work.
+  bool enter();
+  void leave() { --depth_; }
+  bool countPlay();
+  // Whether this action may still play; reports the limit when not.
+  bool playsLeft();
+  // Every command and every frame is an action with its own count of plays.
+  void beginAction() {
+    if (depth_ == 0) playsThisAction_ = 0;
+  }
+  void limitReached(LimitKind k, std::string_view details);
+  bool limitHit(LimitKind k) const { return limitsHit_[static_cast<int>(k)]; }
+
+  // ---- internals shared by the rule modules ---------------------------------------
+  RunServices& services();
+  struct RelicListener {
+    Key tag;
+    const Table* record;     // the relic
+    const Table* condition;  // its `condition`
+    bool early;              // a turnEnd play carrying an `ifEnemy` test
+  };
+  const std::vector<RelicListener>* relicListeners(const Key& event);
+  // Whether anything at all answers an event: no status, relic or hand card.
+  bool unheard(const Key& event);
+  // Whether some battle card answers the event with its `onEvent`.
+  bool handListens(const Key& event) const { return handEvents_.count(event) != 0; }
+
+ private:
+  void buildRelicCache();
+
+  DecisionPort* decisionPort_;
+  RunServices* services_;
+  struct Pending {
+    Decision d;
+    OnAnswer onAnswer;
+    bool announced = false;
+  };
+  std::deque<Pending> decisions_;
+  DecisionId nextDecision_ = 1;
+  void announceFront();
+
+  int depth_ = 0;
+  int playsThisAction_ = 0;
+  std::array<bool, 3> limitsHit_{};
+
+  bool relicCacheBuilt_ = false;
+  const Table* relicCacheFor_ = nullptr;
+  std::size_t relicCacheSize_ = 0;
+  std::unordered_map<Key, std::vector<RelicListener>, KeyHash> relicByEvent_;
+  std::unordered_set<Key, KeyHash> handEvents_;  // events some battle card answers with `onEvent`
+  friend Card makeCard(Battle&, TableRef);
+};
+
+// RAII over Battle::enter/leave.
+class Nesting {
+ public:
+  explicit Nesting(Battle& b) : b_(b), ok_(b.enter()) {}
+  ~Nesting() {
+    if (ok_) b_.leave();
+  }
+  explicit operator bool() const { return ok_; }
+
+ private:
+  Battle& b_;
+  bool ok_;
+};
+
+}  // namespace vm::battle

@@ -1,0 +1,30 @@
+// How a combatant loses and gains hit points: the damage formula and block,
+// prevention and caps, poison, harm, healing, raising the maximum, cleansing,
+// theft, statuses worn down by lost HP, and death with its ways back.
+#pragma once
+
+#include "battle/battle.h"
+
+namespace vm::battle {
+
+// The amount of a hit after the combatant modifiers, before block.
+double calcDmg(Battle& b, UnitId target, double dmg, double strX, int dtype, UnitId source);
+// A hit: prevention, block, HP, kill and hit events. Returns the HP lost.
+double takeDmg(Battle& b, UnitId target, double dmg, double strX, int dtype, UnitId source, bool eventable);
+// Takes HP from the record under the caps; returns what was taken.
+double handleDmg(Battle& b, UnitId u, double dmg);
+// Wears down every `damageable` stack by the amount.
+void handleDamage(Battle& b, UnitId u, double dmg);
+double doPoison(Battle& b, UnitId u, double dmg);
+// HP loss block does not absorb; nothing (-1) when dead or ignored, 0 when prevented.
+double harm(Battle& b, UnitId u, double dmg);
+void heal(Battle& b, UnitId u, double val);
+void feed(Battle& b, UnitId u, double val);
+// All debuffs (and negative `str` and `dex`), or one stat.
+void cleanse(Battle& b, UnitId u);
+void cleanse(Battle& b, UnitId u, const Key& stat);
+double stolen(Battle& b, UnitId u, double val);
+// Settles death and revival after any change.
+void refreshHP(Battle& b, UnitId u);
+
+}  // namespace vm::battle

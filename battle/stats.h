@@ -1,0 +1,101 @@
+// The stacks of one battle: every combatant holds one number per stat. The
+// stats are numbered once per battle: `armor`, `dex` and `nextCards` first,
+// then every condition tag in the catalogue's order (the order of every walk
+// over the conditions: stacks given by one record, ticks, cleansing, the
+// statuses that answer an event), then the plain counters the rules keep
+// (play counters, `healed`, ...). Each condition is read once into a
+// ConditionInfo with its flags, its trigger names and its stance group.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "content/conditions.h"
+#include "framework/value.h"
+
+namespace vm::battle {
+
+using StatId = std::uint32_t;
+inline constexpr StatId kNoStat = 0xffffffffu;
+
+struct KeyHash {
+  std::size_t operator()(const Key& k) const { return k.hash(); }
+};
+
+struct ConditionInfo {
+  Key tag;
+  StatId stat;
+  const Table* record;
+  ConObj c;
+  int stanceGroup = -1;       // index of its stance group, -1 none
+  std::optional<Key> mod10;     // its `event` when that is "<tag>_mod_10"
+  std::optional<Key> callback;  // the unit-record key played when worn down to 0
+};
+
+// The stats the rules read by name.
+struct KnownStats {
+  StatId armor, dex, nextCards, str, weak, vulnerable, vulnerability, dmgmultiply, armorpiercing, dmgOnce,
+      intangible, preventdmg, maximumpain, invincible, untargetable, ignoreHarm, healing, shield, sleep, attacked,
+      damaged, pain, harmed, healed, revive, corpseexplosion, minion, poison, artifact, charm, charmdouble, voodoo,
+      blur, barricade, shifted, lifelink, wrath, divine, frail, focus, frozen, confuse, drawless, rebound,
+      retainhand, cheapretainer, interrupt, money, cards_game, exhausted_turn, exhausted_battle,
+      card_played_this_turn, card_type_all_hand;
+  StatId card_type_played[6], card_type_hand[6], cards_game_of[6], cards_turn_of[6];  // by card type 1..5
+};
+
+class StatTable {
+ public:
+  explicit StatTable(const Table& conditions);
+
+  std::size_t size() const { return names_.size(); }
+  StatId find(const Key& name) const {
+    auto it = ids_.find(name);
+    return it == ids_.end() ? kNoStat : it->second;
+  }
+  // The id of a stat, registering a plain stat the first time.
+  StatId intern(const Key& name);
+  const Key& name(StatId s) const { return names_[s]; }
+  // The condition of a stat, or nothing for a plain stat.
+  const ConditionInfo* condition(StatId s) const {
+    return s < condOf_.size() && condOf_[s] >= 0 ? &conds_[condOf_[s]] : nullptr;
+  }
+  bool isCondition(const Key& name) const { return condition(find(name)) != nullptr; }
+  // The stat named "<stat>Add" whose stack grows every change of this stat.
+  StatId addCompanion(StatId s) const { return s < add_.size() ? add_[s] : kNoStat; }
+
+  const std::vector<ConditionInfo>& conditions() const { return conds_; }
+  // The conditions answering an event by `event` or `event2`, in catalogue
+  // order; nothing when none does.
+  const std::vector<int>* listeners(const Key& event) const {
+    auto it = byEvent_.find(event);
+    return it == byEvent_.end() ? nullptr : &it->second;
+  }
+  // Conditions that tick at the start / the end of the holder side's turn,
+  // that are debuffs, that wear down with lost HP, of each stance group.
+  const std::vector<int>& ticksAtStart() const { return ticksAtStart_; }
+  const std::vector<int>& ticksAtEnd() const { return ticksAtEnd_; }
+  const std::vector<int>& debuffs() const { return debuffs_; }
+  const std::vector<int>& damageables() const { return damageables_; }
+  const std::vector<int>& stanceGroup(int g) const { return stances_[g]; }
+
+  const KnownStats& k() const { return known_; }
+
+ private:
+  void linkCompanion(StatId s);
+
+  std::vector<Key> names_;
+  std::unordered_map<Key, StatId, KeyHash> ids_;
+  std::vector<int> condOf_;
+  std::vector<StatId> add_;
+  std::vector<ConditionInfo> conds_;
+  std::unordered_map<Key, std::vector<int>, KeyHash> byEvent_;
+  std::vector<int> ticksAtStart_, ticksAtEnd_, debuffs_, damageables_;
+  std::vector<std::vector<int>> stances_;
+  KnownStats known_{};
+  bool built_ = false;
+};
+
+}  // namespace vm::battle
