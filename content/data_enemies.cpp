@@ -1,9 +1,13 @@
 #include "content/data_enemies.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
+#include "content/card_keys.h"
+#include "content/card_obj.h"
 #include "content/catalogue_check.h"
 #include "content/run_content.h"
 #include "framework/value_json.h"
@@ -260,11 +264,308 @@ TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMove
 
 // ---- check pass -------------------------------------------------------------
 
+namespace {
+double stack(const Table& m, const Catalogue& c, const Key& key) {
+  const Value* v = m.find(key);
+  return (v && v->isNumber() && c.conditions->has(key)) ? v->asNumber() : 0;
+}
+
+bool selfRange(const Table& m) {
+  std::string r = cardRange(m, true);
+  return r == "self" || r == "party" || r == "ally";
+}
+
+// The parts of a move played on its mover (the move itself when it aims at
+// its own side, and its `once` and `after` when these do).
+std::vector<const Table*> selfParts(const Table& m) {
+  std::vector<const Table*> out;
+  if (selfRange(m)) out.push_back(&m);
+  for (const Key* part : {&k::once, &k::after})
+    if (const Value* v = m.find(*part))
+      if (const Table* t = v->tablePtr(); t && t->str(k::range) == "self") out.push_back(t);
+  return out;
+}
+}  // namespace
+
+bool moveDealsDamage(const Table& m) {
+  if (TableRef alts = m.tbl(k::rndCards); alts && alts->size() > 0) {
+    for (const Value& a : alts->items())
+      if (!a.tablePtr() || !moveDealsDamage(*a.tablePtr())) return false;
+    return true;
+  }
+  if (m.num(k::dmg, 0) > 0 || m.num(k::dmg.rnd(), 0) > 0) return true;
+  for (const Key* from : {&k::dmgByAttrFromSource, &k::dmgByAttrFromTarget, &k::missingHP, &k::consumePain,
+                          &k::drawToDmg, &k::deckToDmg, &k::dmgByEnemiesCount})
+    if (m.has(*from)) return true;
+  return false;
+}
+
+bool moveActs(const Table& m, const Catalogue& c) {
+  if (TableRef alts = m.tbl(k::rndCards); alts && alts->size() > 0) {
+    for (const Value& a : alts->items())
+      if (a.tablePtr() && moveActs(*a.tablePtr(), c)) return true;
+    return false;
+  }
+  // Keys that only shape how the rest acts, or how it looks.
+  static const std::vector<std::string_view> shaping = {"tag",        "range",    "ctype",        "times",
+                                                        "gfx_target", "gfx_source", "superanimation", "strX",
+                                                        "dexX",       "dtype",    "rangeEnemies", "onlyKeepZero"};
+  for (const auto& [key, v] : m.fields()) {
+    const std::string& n = key.str();
+    if (inSet(shaping, n)) continue;
+    if (v.isNumber() && v.asNumber() == 0) continue;
+    if (v.isBool() && !v.asBool()) continue;
+    if ((key == k::once || key == k::after) && v.tablePtr()) {
+      if (moveActs(*v.tablePtr(), c)) return true;
+      continue;
+    }
+    if (const KeySpec* spec = findCardKey(n)) {
+      if (spec->group == KeyGroup::Effect || spec->group == KeyGroup::Play || spec->group == KeyGroup::Move)
+        return true;
+      continue;
+    }
+    if (c.conditions->has(key) && v.isNumber()) return true;
+  }
+  return false;
+}
+
+namespace {
+enum class Promise { Attack, Guard, Poison, Buff, Debuff, Summon, Drain };
+
+// The words a move's name may hold and what each promises the move does.
+const std::vector<std::pair<std::string_view, Promise>>& moveWords() {
+  using P = Promise;
+  static const std::vector<std::pair<std::string_view, Promise>> words = {
+      {"bite", P::Attack},   {"gnaw", P::Attack},    {"nip", P::Attack},     {"scratch", P::Attack},
+      {"claw", P::Attack},   {"slash", P::Attack},   {"strike", P::Attack},  {"smash", P::Attack},
+      {"bash", P::Attack},   {"cleave", P::Attack},  {"gouge", P::Attack},   {"stomp", P::Attack},
+      {"lunge", P::Attack},  {"rend", P::Attack},    {"pounce", P::Attack},  {"ravage", P::Attack},
+      {"skewer", P::Attack}, {"flurry", P::Attack},  {"lash", P::Attack},    {"bolt", P::Attack},
+      {"blow", P::Attack},   {"swipe", P::Attack},   {"shot", P::Attack},    {"volley", P::Attack},
+      {"arrow", P::Attack},  {"stab", P::Attack},    {"thrust", P::Attack},  {"slam", P::Attack},
+      {"maul", P::Attack},   {"chop", P::Attack},    {"gore", P::Attack},    {"trample", P::Attack},
+      {"crush", P::Attack},  {"impale", P::Attack},  {"pierce", P::Attack},  {"sting", P::Attack},
+      {"hack", P::Attack},   {"whip", P::Attack},    {"jab", P::Attack},     {"kick", P::Attack},
+      {"punch", P::Attack},  {"blast", P::Attack},   {"haymaker", P::Attack}, {"quake", P::Attack},
+      {"spit", P::Attack},   {"wall", P::Guard},     {"brace", P::Guard},    {"guard", P::Guard},
+      {"shield", P::Guard},  {"bulwark", P::Guard},  {"hide", P::Guard},     {"bark", P::Guard},
+      {"ward", P::Guard},    {"block", P::Guard},    {"parry", P::Guard},    {"fortify", P::Guard},
+      {"shell", P::Guard},   {"carapace", P::Guard}, {"aegis", P::Guard},    {"harden", P::Guard},
+      {"venom", P::Poison},  {"poison", P::Poison},  {"toxic", P::Poison},   {"plague", P::Poison},
+      {"cry", P::Buff},      {"rally", P::Buff},     {"roar", P::Buff},      {"vow", P::Buff},
+      {"rage", P::Buff},     {"enrage", P::Buff},    {"chant", P::Buff},     {"rite", P::Buff},
+      {"hex", P::Debuff},    {"curse", P::Debuff},   {"weaken", P::Debuff},  {"jinx", P::Debuff},
+      {"summon", P::Summon}, {"call", P::Summon},    {"conjure", P::Summon}, {"spawn", P::Summon},
+      {"drain", P::Drain},   {"leech", P::Drain},    {"siphon", P::Drain},   {"feast", P::Drain},
+  };
+  return words;
+}
+
+const char* promiseText(Promise p) {
+  switch (p) {
+    case Promise::Attack: return "promises an attack, but deals no damage";
+    case Promise::Guard: return "promises a guard: armour for itself and no attack";
+    case Promise::Poison: return "promises poison, but gives none";
+    case Promise::Buff: return "promises to strengthen its own side, but gives it nothing";
+    case Promise::Debuff: return "promises to weaken its target, but gives it nothing harmful";
+    case Promise::Summon: return "promises a summons, but calls nobody";
+    case Promise::Drain: return "promises to drain life, but heals nothing";
+  }
+  return "";
+}
+
+bool keeps(const Table& m, const Catalogue& c, Promise p) {
+  switch (p) {
+    case Promise::Attack:
+      return moveDealsDamage(m);
+    case Promise::Guard: {
+      if (moveDealsDamage(m)) return false;
+      for (const Table* t : selfParts(m)) {
+        if (t->num(k::armor, 0) > 0 || t->num(k::armorToTarget, 0) > 0) return true;
+        for (const Key* g : {&k::shield, &k::protect, &k::barricade, &k::blur, &k::intangible, &k::artifact})
+          if (stack(*t, c, *g) > 0) return true;
+      }
+      return false;
+    }
+    case Promise::Poison:
+      if (stack(m, c, k::poison) > 0) return true;
+      for (const Key* part : {&k::once, &k::after})
+        if (TableRef t = m.tbl(*part); t && stack(*t, c, k::poison) > 0) return true;
+      return false;
+    case Promise::Buff:
+      for (const Table* t : selfParts(m)) {
+        for (const Key* gain : {&k::armor, &k::dex, &k::heal, &k::healUp})
+          if (t->num(*gain, 0) > 0) return true;
+        for (const auto& [key, v] : t->fields())
+          if (v.isNumber() && v.asNumber() > 0 && c.conditions->has(key)) {
+            TableRef entry = c.conditions->tbl(key);
+            if (!entry || !entry->flag(k::debuff)) return true;
+          }
+      }
+      return false;
+    case Promise::Debuff: {
+      if (selfRange(m)) return false;
+      if (m.has(k::addCards) || m.num(k::dex, 0) < 0) return true;
+      for (const auto& [key, v] : m.fields()) {
+        if (!v.isNumber() || !c.conditions->has(key)) continue;
+        TableRef entry = c.conditions->tbl(key);
+        if ((entry && entry->flag(k::debuff) && v.asNumber() > 0) || (key == k::str && v.asNumber() < 0))
+          return true;
+      }
+      return false;
+    }
+    case Promise::Summon:
+      return m.has(k::summon);
+    case Promise::Drain:
+      return m.flag(k::vamp) || m.num(k::vamp, 0) > 0 || m.num(k::heal, 0) > 0 ||
+             m.num(k::healUp, 0) > 0;
+  }
+  return true;
+}
+
+// The lower-case words of a name.
+std::vector<std::string> wordsOf(std::string_view name) {
+  std::vector<std::string> out;
+  std::string w;
+  for (char ch : name) {
+    if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) {
+      w += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    } else if (!w.empty()) {
+      out.push_back(w);
+      w.clear();
+    }
+  }
+  if (!w.empty()) out.push_back(w);
+  return out;
+}
+
+// A name the loader gave ("<enemy> card<j>", "<enemy> start<j>") says nothing.
+bool givenName(std::string_view move, std::string_view enemy) {
+  for (std::string_view word : {" card", " start"}) {
+    std::string head = std::string(enemy) + std::string(word);
+    if (move.size() > head.size() && move.substr(0, head.size()) == head &&
+        move.find_first_not_of("0123456789", head.size()) == std::string_view::npos)
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool namedMove(const Table& move, std::string_view enemyTag) {
+  const Value* t = move.find(kTag());
+  return t && t->isString() && !givenName(t->asString(), enemyTag);
+}
+
+std::string moveNameFault(const Table& move, const Catalogue& c, std::string_view enemyTag, bool mayWait) {
+  if (!namedMove(move, enemyTag)) return "";
+  const std::string name = move.str(kTag());
+  if (!moveActs(move, c)) return mayWait ? "" : "\"" + name + "\" does nothing";
+  const Value* t = move.find(kTag());
+  for (const std::string& w : wordsOf(t->asString()))
+    for (const auto& [word, promise] : moveWords())
+      if (w == word && !keeps(move, c, promise)) return "\"" + t->asString() + "\" " + promiseText(promise);
+  return "";
+}
+
+SquadFigures squadFigures(const Catalogue& c, const Table& squad) {
+  SquadFigures f;
+  Rng any;
+  TableRef units = squad.tbl(k::units);
+  if (!units) return f;
+  for (const Value& u : units->items()) {
+    TableRef e = u.isString() ? getEnemyObjByTag(c, u.asString(), any) : nullptr;
+    if (!e) continue;
+    f.hp += e->num(k::hp, 0) + e->num(k::hpadd, 0) / 2;
+    std::vector<Value> moves;
+    for (const Key* list : {&k::ini, &k::cards, &k::shiftCards})
+      if (TableRef l = e->tbl(*list)) moves.insert(moves.end(), l->items().begin(), l->items().end());
+    if (TableRef sa = e->tbl(k::specialAction)) moves.push_back(sa->get(k::card));
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const Table* m = moves[i].tablePtr();
+      if (!m) continue;
+      f.biggestHit = std::max(f.biggestHit, m->num(k::dmg, 0) * static_cast<double>(cardTimes(*m)));
+      if (TableRef alts = m->tbl(k::rndCards))
+        moves.insert(moves.end(), alts->items().begin(), alts->items().end());
+    }
+  }
+  return f;
+}
+
+namespace {
+void checkEliteCurve(CheckContext& cx) {
+  Catalogue& c = cx.cat;
+  struct Level {
+    std::vector<std::pair<const Table*, SquadFigures>> elites;
+    double normalHp = 0, normalHit = 0;
+    int normals = 0;
+  };
+  std::map<int, Level> levels;
+  for (const Value& v : c.member("elites")->items())
+    if (const Table* p = v.tablePtr())
+      levels[static_cast<int>(p->integer(k::lvl, 0))].elites.emplace_back(p, squadFigures(c, *p));
+  for (const Value& v : c.member("parties")->items())
+    if (const Table* p = v.tablePtr()) {
+      Level& l = levels[static_cast<int>(p->integer(k::lvl, 0))];
+      SquadFigures f = squadFigures(c, *p);
+      l.normalHp += f.hp;
+      l.normalHit += f.biggestHit;
+      ++l.normals;
+    }
+  using K = CheckIssue::Kind;
+  const Level* before = nullptr;
+  int beforeLvl = 0;
+  for (const auto& [lvl, l] : levels) {
+    if (l.elites.empty()) continue;
+    double hp = 0, hit = 0;
+    for (const auto& [p, f] : l.elites) {
+      hp += f.hp;
+      hit += f.biggestHit;
+    }
+    hp /= static_cast<double>(l.elites.size());
+    hit /= static_cast<double>(l.elites.size());
+    std::string file = c.originOf(l.elites.front().first), name = "elite squads of level " + std::to_string(lvl);
+    if (before) {
+      double bhp = 0, bhit = 0;
+      for (const auto& [p, f] : before->elites) {
+        bhp += f.hp;
+        bhit += f.biggestHit;
+      }
+      bhp /= static_cast<double>(before->elites.size());
+      bhit /= static_cast<double>(before->elites.size());
+      std::string than = " is not above the " + formatNumber(std::round(bhp * 10) / 10) + " of level " +
+                         std::to_string(beforeLvl);
+      if (hp <= bhp)
+        cx.issue(K::EliteCurve, file, name, "hp", "their average " + formatNumber(std::round(hp * 10) / 10) + than);
+      if (hit <= bhit)
+        cx.issue(K::EliteCurve, file, name, "biggest hit",
+                 "their average " + formatNumber(std::round(hit * 10) / 10) + " is not above the " +
+                     formatNumber(std::round(bhit * 10) / 10) + " of level " + std::to_string(beforeLvl));
+    }
+    if (l.normals > 0) {
+      double nhp = l.normalHp / l.normals, nhit = l.normalHit / l.normals;
+      for (const auto& [p, f] : l.elites) {
+        std::string tag = p->str(kTag());
+        if (f.hp <= nhp)
+          cx.issue(K::EliteCurve, file, tag, "hp",
+                   formatNumber(f.hp) + " is not above the normal squads' average " + formatNumber(std::round(nhp * 10) / 10));
+        if (f.biggestHit <= nhit)
+          cx.issue(K::EliteCurve, file, tag, "biggest hit",
+                   formatNumber(f.biggestHit) + " is not above the normal squads' average " +
+                       formatNumber(std::round(nhit * 10) / 10));
+      }
+    }
+    before = &l;
+    beforeLvl = lvl;
+  }
+}
+}  // namespace
+
 void checkEnemies(CheckContext& cx) {
   Catalogue& c = cx.cat;
   TableRef list = c.member("enemies");
   Rng any;  // only whether a record of the tag exists
   auto known = [&](const std::string& tag) { return getEnemyObjByTag(c, tag, any) != nullptr; };
+  bool sleeping = false;  // the enemy being checked starts asleep
   auto checkMove = [&](const Value& mv, const std::string& file, const std::string& tag, const std::string& path) {
     Table* m = mv.tablePtr();
     if (!m) {
@@ -272,6 +573,8 @@ void checkEnemies(CheckContext& cx) {
       return;
     }
     cx.checkEffect(*m, file, tag, path, RecordForm::Move);
+    std::string fault = moveNameFault(*m, c, tag, sleeping);
+    if (!fault.empty()) cx.issue(CheckIssue::Kind::MoveName, file, tag, path, fault);
     if (TableRef s = m->tbl(k::summon)) {
       cx.checkRange(*s, "amount", 1, 5, file, tag, path + ".summon");
       if (TableRef l = s->tbl(k::list)) {
@@ -306,10 +609,19 @@ void checkEnemies(CheckContext& cx) {
     else if (cards->size() > 15)
       cx.issue(CheckIssue::Kind::OutOfRange, file, tag, "cards", "an enemy has 1 to 15 moves");
     if (TableRef sa = e->tbl(k::specialAction)) cx.checkRange(*sa, "hp", 1, 99, file, tag, "specialAction");
+    // Only a sleeping enemy may spend a turn on a move that does nothing
+    // (its intent then shows the unknown move); every other enemy acts each
+    // turn, if only to set up (block, strengthen, weaken, summon).
+    sleeping = stack(*e, c, k::sleep) > 0;
     for (const char* listKey : {"ini", "cards", "shiftCards", "escape"}) {
       if (TableRef l = e->tbl(Key(listKey)))
-        for (std::size_t i = 1; i <= l->size(); ++i)
-          checkMove(l->at(i), file, tag, std::string(listKey) + "." + std::to_string(i));
+        for (std::size_t i = 1; i <= l->size(); ++i) {
+          std::string path = std::string(listKey) + "." + std::to_string(i);
+          checkMove(l->at(i), file, tag, path);
+          const Table* m = l->at(i).tablePtr();
+          if (m && !sleeping && !moveActs(*m, c) && !namedMove(*m, tag))
+            cx.issue(CheckIssue::Kind::IdleMove, file, tag, path, "a move that does nothing, of an enemy that is not asleep");
+        }
     }
     for (const char* one : {"onHalf", "onShift"})
       if (e->has(Key(one))) checkMove(e->get(Key(one)), file, tag, one);
@@ -352,6 +664,7 @@ void checkEnemies(CheckContext& cx) {
             cx.issue(CheckIssue::Kind::MissingTag, file, tag, "units", "names \"" + u.asString() + "\", which is no enemy");
     }
   }
+  checkEliteCurve(cx);
 }
 
 }  // namespace vm

@@ -86,8 +86,38 @@ struct EnemyMoveFacts {
 // "enemy" when they have none, and card type attack when they deal damage.
 TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMoveFacts& f, Rng& r);
 
-// The check pass over enemies and squads (moves through the card-record
-// checks; squads and summons name existing enemies).
+// What a move does, as the check pass judges it: whether it deals damage
+// (every alternative of `rndCards` must), and whether it does anything at
+// all (a move of only `range`, `tag`, looks and repeats is a wait move).
+bool moveDealsDamage(const Table& move);
+bool moveActs(const Table& move, const Catalogue& c);
+// Why a named move's name says what the move does not do ("" when it
+// fits): a named move that does nothing, an attack word ("Cleave") without
+// damage, a guard word ("Shield Wall", "Brace") that attacks or gives no
+// armour, a poison word without poison, a rallying word that gives its side
+// nothing, a hex that harms nobody, a call that summons nobody, a drain that
+// heals nothing. Names the loader gave say nothing; mayWait lets a named
+// move of a sleeping enemy do nothing.
+std::string moveNameFault(const Table& move, const Catalogue& c, std::string_view enemyTag, bool mayWait = false);
+// Whether a move carries a name of its own (not one the loader gave).
+bool namedMove(const Table& move, std::string_view enemyTag);
+
+// The static strength of a squad: its expected hit points (each enemy's
+// `hp` plus half its `hpadd`) and its biggest hit (the most damage one move
+// of its enemies deals, `dmg` times `times`, over the opening, regular,
+// shifted, special and random alternative moves).
+struct SquadFigures {
+  double hp = 0;
+  double biggestHit = 0;
+};
+SquadFigures squadFigures(const Catalogue& c, const Table& squad);
+
+// The check pass over enemies and squads: moves through the card-record
+// checks; squads and summons name existing enemies; named moves do what
+// their names say; no enemy but a sleeping one spends a turn doing
+// nothing; and the elite curve rises: the elite squads of each level are on
+// average stronger (hit points and biggest hit) than those of the level
+// before, and each is stronger than the average normal squad of its level.
 void checkEnemies(class CheckContext& cx);
 
 }  // namespace vm

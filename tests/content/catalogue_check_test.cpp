@@ -193,10 +193,17 @@ TEST(CatalogueCheck, ReportsEachKindOfContentFaultOnAFixturePack) {
       "glow":{"event":"battlestart","play":{"range":"self","armor":1,"superanimation":true}},
       "thrift":{"event":"consume","play":{"range":"self","heal":1}},
       "burning":{"event":"burned","play":{"range":"self","dmg":1}},
-      "fanned":{"event":"turn","play":{"range":"self","eventAll":"burned"}}}})")
+      "fanned":{"event":"turn","play":{"range":"self","eventAll":"burned"}},"sleep":{}}})")
       .file("data_enemies", R"({"enemies":[
-      {"tag":"Rat","hp":12,"cards":[{"dmg":3,"energy":1},{"dmg":2,"times":2}],"mood":"grumpy"}],
-    "parties":[{"tag":"Rats","lvl":9,"units":["Rat"],"achievement":3}]})")
+      {"tag":"Rat","hp":12,"cards":[{"dmg":3,"energy":1},{"dmg":2,"times":2}],"mood":"grumpy"},
+      {"tag":"Wall Crab","hp":20,"cards":[{"dmg":5,"tag":"Shield Wall"},{"range":"self","armor":4,"tag":"Shell Up"}]},
+      {"tag":"Swamp Toad","hp":10,"cards":[{"dmg":4,"tag":"Venom Spit"},{"dmg":2,"tag":"Tongue Whip"}]},
+      {"tag":"Sulker","hp":15,"cards":[{"range":"self","tag":"Gouge"},{"dmg":3,"tag":"Bite"}]},
+      {"tag":"Idle Imp","hp":15,"cards":[{"range":"enemy"},{"dmg":3}]},
+      {"tag":"Dozing Ogre","hp":60,"sleep":2,"cards":[{"range":"self"},{"range":"self","tag":"Snore"},{"dmg":9}]}],
+    "parties":[{"tag":"Rats","lvl":9,"units":["Rat"],"achievement":3},{"tag":"Toads","lvl":1,"units":["Swamp Toad"]},
+               {"tag":"Idlers","lvl":3,"units":["Sulker","Idle Imp","Dozing Ogre"]}],
+    "elites":[{"tag":"Crab Court","lvl":1,"units":["Wall Crab","Wall Crab"]},{"tag":"Toad Pit","lvl":2,"units":["Swamp Toad"]}]})")
       .file("data_events", R"({"events":[
       {"tag":"Far Shore","lvl":7,"actions":[{"txt":"Wade in.","dmg":3,"rnd":{"chance":150,"potion":1}},{"txt":"Leave."}]},
       {"tag":"Odd Stall","lvl":"any","actions":[{"txt":"Haggle.","moneylose":20,"monney":50},{"txt":"Leave."}]}]})")
@@ -237,6 +244,15 @@ TEST(CatalogueCheck, ReportsEachKindOfContentFaultOnAFixturePack) {
       {"Rats", "lvl", K::OutOfRange},
       {"Odd Badge", "scin", K::OutOfRange},  // the art number is taken
       {"Odd Badge", "lbl", K::UnknownValue},
+      // named moves that do not do what their names say
+      {"Wall Crab", "cards.1", K::MoveName},   // a guard that attacks
+      {"Swamp Toad", "cards.1", K::MoveName},  // venom without poison
+      {"Sulker", "cards.1", K::MoveName},      // a gouge that does nothing
+      // a turn spent on nothing by an enemy that is not asleep
+      {"Idle Imp", "cards.1", K::IdleMove},
+      // the elites of level 2 are weaker than those of level 1
+      {"elite squads of level 2", "hp", K::EliteCurve},
+      {"elite squads of level 2", "biggest hit", K::EliteCurve},
   };
   std::vector<const CheckIssue*> matched;
   for (const Want& w : wants) {

@@ -3,11 +3,13 @@
 // battle, the shop and the run's special events make over them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <functional>
 
 #include "catalogue_fixture.h"
+#include "content/card_obj.h"
 #include "content/catalogue.h"
 #include "content/data_enemies.h"
 #include "content/data_events.h"
@@ -112,6 +114,167 @@ TEST(RunContent, CountsMatchTheCatalogueTables) {
 Rng& lookups() {
   static Rng r(3);
   return r;
+}
+
+namespace {
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+}  // namespace
+
+// The rows of the enemy tables that tell hit points apart: bosses, the
+// enemies elite squads use, and the others.
+TEST(RunContent, HitPointDistributionsHold) {
+  std::set<std::string> inElites;
+  for (const Value& p : list("elites")->items())
+    for (const Value& u : p.get("units").asTable()->items()) inElites.insert(u.asString());
+  struct Group {
+    const char* name;
+    std::vector<double> hp;
+    double lo, hi, median;  // a median below 0: not fixed
+  } groups[] = {{"bosses", {}, 140, 750, 300}, {"enemies of elite squads", {}, 35, 500, -1}, {"the others", {}, 8, 300, 40},
+                {"every enemy", {}, 8, 750, -1}};
+  for (const Value& v : list("enemies")->items()) {
+    const Table& e = *v.tablePtr();
+    double hp = e.num("hp");
+    Group& g = e.has("boss") ? groups[0] : inElites.count(e.str("tag")) ? groups[1] : groups[2];
+    g.hp.push_back(hp);
+    groups[3].hp.push_back(hp);
+  }
+  for (const Group& g : groups) {
+    SCOPED_TRACE(g.name);
+    ASSERT_FALSE(g.hp.empty());
+    EXPECT_EQ(*std::min_element(g.hp.begin(), g.hp.end()), g.lo);
+    EXPECT_EQ(*std::max_element(g.hp.begin(), g.hp.end()), g.hi);
+    if (g.median >= 0) EXPECT_EQ(median(g.hp), g.median);
+  }
+  EXPECT_EQ(groups[0].hp.size(), 12u);
+  // 34 enemies roll extra hit points, 27 of them 4 to 6 and none above 14.
+  int spread = 0, mid = 0;
+  double top = 0;
+  for (const Value& v : list("enemies")->items())
+    if (const Value* a = v.tablePtr()->find("hpadd")) {
+      ++spread;
+      mid += a->asNumber() >= 4 && a->asNumber() <= 6;
+      top = std::max(top, a->asNumber());
+    }
+  EXPECT_EQ(spread, 34);
+  EXPECT_EQ(mid, 27);
+  EXPECT_EQ(top, 14);
+}
+
+// Move lists, openings and the stacks enemies start with.
+TEST(RunContent, MoveListsOpeningsAndStartingStacks) {
+  std::size_t shortest = 99, longest = 0;
+  int openers = 0, emptyOpeners = 0;
+  std::map<std::string, int> stacks;
+  for (const Value& v : list("enemies")->items()) {
+    const Table& e = *v.tablePtr();
+    std::size_t n = e.tbl("cards")->size();
+    shortest = std::min(shortest, n);
+    longest = std::max(longest, n);
+    if (TableRef ini = e.tbl("ini")) {
+      ++openers;
+      emptyOpeners += ini->size() == 0;
+    }
+    for (const auto& [k, x] : e.fields())
+      if (x.isNumber() && game().conditions->has(k)) ++stacks[k.str()];
+  }
+  EXPECT_EQ(shortest, 1u);
+  EXPECT_EQ(longest, 15u);
+  EXPECT_EQ(openers, 10);
+  EXPECT_EQ(emptyOpeners, 1);
+  const std::map<std::string, int> want = {
+      {"boss", 12},       {"artifact", 7},     {"stealmoney", 2},  {"demon", 2},        {"regenx", 2},
+      {"minion", 1},      {"aggressive", 1},   {"shieldup", 1},    {"sporecloud", 1},   {"flightmax", 1},
+      {"malleableTurn", 1}, {"malleableRtn", 1}, {"stabing", 1},   {"shield", 1},       {"spike", 1},
+      {"barricade", 1},   {"lifelink", 1},     {"sleep", 1},       {"slow", 1},         {"shift", 1},
+      {"shiftAdd", 1},    {"timeeater", 1},    {"timewarp", 1},    {"curiosity", 1},    {"unawakened", 1},
+      {"maximumpain", 1}, {"beatofdeath", 1}};
+  EXPECT_EQ(stacks, want);
+}
+
+// The final boss opens by weakening the hero and shuffling five status
+// cards into the draw pile, then strikes in a fixed round of fifteen moves.
+TEST(RunContent, TheFinalBossOpeningAndRound) {
+  TableRef boss;
+  for (const Value& b : list("bosses")->items())
+    if (b.get("final").truthy()) boss = getEnemyObjByTag(game(), b.get("units").asTable()->at(1).asString(), lookups());
+  ASSERT_TRUE(boss);
+  EXPECT_EQ(boss->num("hp"), 750);
+  EXPECT_EQ(boss->num("maximumpain"), 300);
+  EXPECT_EQ(boss->num("beatofdeath"), 1);
+  ASSERT_EQ(boss->tbl("ini")->size(), 1u);
+  const Table& open = *boss->tbl("ini")->at(1).tablePtr();
+  for (const char* k : {"weak", "frail", "vulnerable"}) EXPECT_EQ(open.num(k), 2) << k;
+  TableRef cards = open.tbl("addCards");
+  ASSERT_TRUE(cards);
+  EXPECT_FALSE(cards->has("draw"));  // not the discard pile
+  EXPECT_FALSE(cards->has("hand"));
+  TableRef deck = cards->tbl("deck");
+  ASSERT_TRUE(deck);
+  std::set<std::string> kinds;
+  for (const Value& t : deck->items()) {
+    TableRef card = game().findCard(t.asString());
+    ASSERT_TRUE(card) << t.asString();
+    EXPECT_EQ(card->integer("ctype"), vm::CTYPE_STATUS) << t.asString();
+    kinds.insert(t.asString());
+  }
+  EXPECT_EQ(deck->size(), 5u);
+  EXPECT_EQ(kinds.size(), 5u);
+  TableRef round = boss->tbl("cards");
+  ASSERT_EQ(round->size(), 15u);
+  const double gains[] = {2, 2, 2, 10, 50};
+  for (int rep = 0; rep < 5; ++rep) {
+    const Table& hits = *round->at(rep * 3 + 1).tablePtr();
+    const Table& blow = *round->at(rep * 3 + 2).tablePtr();
+    const Table& rise = *round->at(rep * 3 + 3).tablePtr();
+    EXPECT_EQ(hits.num("times"), 12);
+    EXPECT_EQ(blow.num("dmg"), 40);
+    EXPECT_EQ(rise.num("str"), gains[rep]);
+    EXPECT_EQ(rise.str("cleanse"), "str");
+  }
+}
+
+// The static figures of the elite curve: each level's elites are on
+// average stronger than the level before's, and each elite squad is
+// stronger than its level's average normal squad.
+TEST(RunContent, TheEliteCurveRises) {
+  std::map<std::int64_t, std::vector<SquadFigures>> elite, normal;
+  for (const Value& p : list("elites")->items()) elite[p.get("lvl").asInt()].push_back(squadFigures(game(), *p.tablePtr()));
+  for (const Value& p : list("parties")->items()) normal[p.get("lvl").asInt()].push_back(squadFigures(game(), *p.tablePtr()));
+  auto avg = [](const std::vector<SquadFigures>& v, double SquadFigures::*f) {
+    double s = 0;
+    for (const auto& x : v) s += x.*f;
+    return s / static_cast<double>(v.size());
+  };
+  ASSERT_EQ(elite.size(), 5u);
+  const std::vector<SquadFigures>* before = nullptr;
+  for (const auto& [lvl, squads] : elite) {
+    SCOPED_TRACE(lvl);
+    for (double SquadFigures::*f : {&SquadFigures::hp, &SquadFigures::biggestHit}) {
+      if (before) EXPECT_GT(avg(squads, f), avg(*before, f));
+      for (const SquadFigures& s : squads) EXPECT_GT(s.*f, avg(normal.at(lvl), f));
+    }
+    before = &squads;
+  }
+}
+
+// The boss that splits into spiders is drawn as a spider.
+TEST(RunContent, SplittersAreDrawnLikeWhatTheySplitInto) {
+  for (const Value& v : list("enemies")->items()) {
+    const Table& e = *v.tablePtr();
+    TableRef half = e.tbl("onHalf");
+    if (!half || !e.has("boss")) continue;
+    bool spiders = false;
+    for (const Value& t : half->tbl("summon")->tbl("list")->items()) {
+      std::string scin = getEnemyObjByTag(game(), t.asString(), lookups())->str("scin");
+      spiders = spiders || scin.find("spider") != std::string::npos;
+    }
+    if (spiders) EXPECT_NE(e.str("scin").find("spider"), std::string::npos) << e.str("tag");
+  }
 }
 
 TEST(RunContent, ReferencesResolve) {
