@@ -1,5 +1,6 @@
-// The foundation's hot paths: text lookups, reading a language file, the
-// JSON form of a large record and the deep copy a run makes of a deck.
+// The foundation's hot paths: text lookups, reading a language file, an XML
+// text of many pieces at two sizes, the JSON form of a large record and the
+// deep copy a run makes of a deck.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -69,6 +70,20 @@ void BM_parse_language_file_2000(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_parse_language_file_2000)->Unit(benchmark::kMicrosecond);
+
+// One element whose text stands in pieces between many children: reading
+// it costs its size once (a text of 1 MB as of 512 KB, twice the time).
+void BM_parse_xml_text_pieces(benchmark::State& state) {
+  std::string text = "<a>";
+  while (text.size() < static_cast<std::size_t>(state.range(0))) text += "word <b/>";
+  text += "</a>";
+  for (auto _ : state) {
+    vm::TableRef root = vm::xml().ParseXmlText(text);
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_parse_xml_text_pieces)->Arg(512 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 vm::TableRef card(int i) {
   vm::TableRef c = vm::Table::record({{"tag", "Card " + std::to_string(i)},

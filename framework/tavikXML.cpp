@@ -1,5 +1,6 @@
 #include "tavikXML.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -23,24 +24,6 @@ bool allBlank(std::string_view s) {
   return true;
 }
 
-void appendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // One pass over the text replacing "&#x<hex>;" (hex) or "&#<digits>;".
 std::string numericPass(std::string_view s, bool hex) {
   std::string out;
@@ -58,23 +41,18 @@ std::string numericPass(std::string_view s, bool hex) {
       continue;
     }
     unsigned long cp = 0;
-    bool tooBig = false;
-    for (std::size_t i = d; i < e; ++i) {
+    for (std::size_t i = d; i < e && cp <= 255; ++i) {
       char c = s[i];
       unsigned v = isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
       cp = cp * (hex ? 16 : 10) + v;
-      if (cp > 0x10FFFF) tooBig = true;
-      if (tooBig) break;
     }
+    // A reference stands for one byte; the reader does not interpret
+    // encodings, so a larger value is malformed text.
+    if (cp > 255)
+      throw XmlError("XmlParser: character reference above 255: " +
+                     std::string(s.substr(at, std::min<std::size_t>(e + 1 - at, 24))));
     out.append(s.substr(pos, at - pos));
-    if (cp <= 255) {
-      out += static_cast<char>(cp);
-    } else if (!tooBig && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-      // A reference above one byte stands for a character: written as UTF-8.
-      appendUtf8(out, cp);
-    } else {
-      out.append(s.substr(at, e + 1 - at));  // no such character: kept as written
-    }
+    out += static_cast<char>(cp);
     pos = e + 1;
   }
   out.append(s.substr(pos));
@@ -104,14 +82,6 @@ TableRef newElement(std::string name, std::string_view attrs) {
   kids->readAsArray = true;
   e->set(kChild, kids);
   return e;
-}
-
-void appendValue(Table& e, std::string_view raw) {
-  static const Key kValue("value");
-  std::string text = XmlReader::FromXmlString(raw);
-  const Value* old = e.find(kValue);
-  if (old && old->isString()) text = old->asString() + text;
-  e.set(kValue, std::move(text));
 }
 
 void appendChild(Table& parent, const TableRef& kid) {
@@ -205,33 +175,52 @@ std::string XmlReader::ToXmlString(std::string_view text) {
 }
 
 TableRef XmlReader::ParseXmlText(std::string_view s) const {
-  std::vector<TableRef> stack;
-  stack.push_back(newElement("", ""));  // the unnamed document element
+  // An open element gathers its text pieces and takes them as its value
+  // when it closes, so a long text costs its length once.
+  struct Open {
+    TableRef elem;
+    std::string value;
+    bool hasValue = false;
+  };
+  static const Key kValue("value");
+  auto close = [](Open& o) {
+    if (o.hasValue) o.elem->set(kValue, std::move(o.value));
+  };
+  auto addText = [](Open& o, std::string_view raw) {
+    o.value += FromXmlString(raw);
+    o.hasValue = true;
+  };
+  std::vector<Open> stack;
+  stack.push_back({newElement("", "")});  // the unnamed document element
   std::size_t pos = 0;
   Tag t;
   while (nextTag(s, pos, t)) {
     std::string_view text = s.substr(pos, t.start - pos);
-    if (!allBlank(text)) appendValue(*stack.back(), text);
+    if (!allBlank(text)) addText(stack.back(), text);
     if (t.empty) {
-      appendChild(*stack.back(), newElement(std::string(t.name), t.attrs));
+      appendChild(*stack.back().elem, newElement(std::string(t.name), t.attrs));
     } else if (!t.closing) {
-      stack.push_back(newElement(std::string(t.name), t.attrs));
+      if (stack.size() > kMaxXmlDepth)
+        throw XmlError("XmlParser: nested deeper than " + std::to_string(kMaxXmlDepth) + " levels at " +
+                       std::string(t.name));
+      stack.push_back({newElement(std::string(t.name), t.attrs)});
     } else {
-      TableRef top = stack.back();
+      Open top = std::move(stack.back());
       stack.pop_back();
       if (stack.empty())
         throw XmlError("XmlParser: nothing to close with " + std::string(t.name));
-      std::string openName = top->str("name");
+      std::string openName = top.elem->str("name");
       if (openName != t.name)
         throw XmlError("XmlParser: trying to close " + openName + " with " + std::string(t.name));
-      appendChild(*stack.back(), top);
+      close(top);
+      appendChild(*stack.back().elem, top.elem);
     }
     pos = t.end;
   }
   std::string_view rest = s.substr(pos);
-  if (!allBlank(rest)) appendValue(*stack.back(), rest);
-  if (stack.size() > 1) throw XmlError("XmlParser: unclosed " + stack.back()->str("name"));
-  TableRef kids = stack.front()->tbl("child");
+  if (!allBlank(rest)) addText(stack.back(), rest);
+  if (stack.size() > 1) throw XmlError("XmlParser: unclosed " + stack.back().elem->str("name"));
+  TableRef kids = stack.front().elem->tbl("child");
   if (!kids || kids->size() == 0) return nullptr;
   return kids->at(1).asTable();
 }

@@ -7,8 +7,10 @@
 // document order). These four keys are also its JSON form.
 //
 // Malformed text (a closing tag with nothing open, a mismatched closing tag,
-// an element left open) throws XmlError; the game's own XML resources are
-// well formed, and the more-games feed catches it.
+// an element left open, a numeric character reference above 255, elements
+// nested deeper than kMaxXmlDepth) throws XmlError; the game's own XML
+// resources are well formed, and the more-games feed catches it. Parsing
+// takes time in proportion to the text and never recurses.
 #pragma once
 
 #include <stdexcept>
@@ -24,6 +26,10 @@ struct XmlError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The deepest nesting of elements the reader takes (as deep as the game's
+// JSON goes).
+inline constexpr std::size_t kMaxXmlDepth = 512;
+
 class XmlReader {
  public:
   // The first top-level element, or null when the text holds none.
@@ -31,8 +37,8 @@ class XmlReader {
   // Reads the whole file and parses it; a file that cannot be opened logs
   // the system's reason and gives null. Parse errors are thrown.
   TableRef loadFile(std::string_view path, Dir dir = Dir::Resource) const;
-  // Decodes &#xHH; and &#NN; (each to one byte; above 255 to UTF-8), then
-  // &quot; &apos; &gt; &lt; &amp; in that order.
+  // Decodes &#xHH; and &#NN; (each to one byte; a value above 255 throws
+  // XmlError), then &quot; &apos; &gt; &lt; &amp; in that order.
   static std::string FromXmlString(std::string_view text);
   // The attributes of a tag's text after its name: name="v" or name='v'.
   static TableRef ParseArgs(std::string_view text);

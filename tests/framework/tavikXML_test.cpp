@@ -61,11 +61,8 @@ TEST(XmlReader, EntitiesDecodeInTheirOrder) {
       {"&#65;&#x42;", "AB"},
       {"&quot;&apos;&gt;&lt;", "\"'><"},
       {"&#233;", "\xE9"},         // up to 255: one byte
-      {"&#x263A;", "\xE2\x98\xBA"},  // above: the character in UTF-8
-      {"&#128512;", "\xF0\x9F\x98\x80"},
-      {"&#xD800;", "&#xD800;"},   // no such character: kept as written
-      {"&#99999999999999999999;", "&#99999999999999999999;"},
-      {"&nbsp; &#; &#x;", "&nbsp; &#; &#x;"},
+      {"&#xff;&#0255;", "\xFF\xFF"},
+      {"&nbsp; &#; &#x; &#x41", "&nbsp; &#; &#x; &#x41"},
   };
   for (auto& c : cases) EXPECT_EQ(XmlReader::FromXmlString(c.in), c.out) << c.in;
 }
@@ -88,7 +85,60 @@ TEST(XmlReader, MalformedTextThrowsNamedErrors) {
   EXPECT_TRUE(endsWith(parseError("</x>"), "nothing to close with x"));
   EXPECT_TRUE(endsWith(parseError("<root><open>text</root>"), "trying to close open with root"));
   EXPECT_TRUE(endsWith(parseError("<root><open>"), "unclosed open"));
-  EXPECT_EQ(parseError("<a>&#300;</a>"), "no error");
+  // A numeric reference stands for one byte: a larger one is malformed, in
+  // a text and in an attribute alike.
+  for (std::string bad : {"<a>&#300;</a>", "<a>&#x100;</a>", "<a>&#x263A;</a>", "<a>&#xD800;</a>",
+                          "<a>&#99999999999999999999;</a>", "<a t=\"&#256;\"/>"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_NE(parseError(bad).find("character reference above 255"), std::string::npos);
+  }
+  EXPECT_THROW(XmlReader::FromXmlString("x&#x1F600;"), XmlError);
+}
+
+TEST(XmlReader, NestingDeeperThanTheLimitIsRefused) {
+  auto nested = [](std::size_t depth, bool closed) {
+    std::string s;
+    for (std::size_t i = 0; i < depth; ++i) s += "<e>";
+    if (closed)
+      for (std::size_t i = 0; i < depth; ++i) s += "</e>";
+    return s;
+  };
+  struct Case {
+    std::size_t depth;
+    bool closed;
+    std::string error;  // how the message ends; empty: it parses
+  } cases[] = {
+      {kMaxXmlDepth, true, ""},
+      {kMaxXmlDepth + 1, true, "nested deeper than 512 levels at e"},
+      {200000, false, "nested deeper than 512 levels at e"},  // refused before it grows
+      {kMaxXmlDepth, false, "unclosed e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    std::string err = parseError(nested(c.depth, c.closed));
+    if (c.error.empty()) {
+      EXPECT_EQ(err, "no error");
+    } else {
+      EXPECT_TRUE(endsWith(err, c.error)) << err;
+    }
+  }
+  TableRef deep = xml().ParseXmlText(nested(kMaxXmlDepth, true));
+  std::size_t depth = 0;
+  for (TableRef e = deep; e; e = e->tbl("child")->size() ? e->tbl("child")->at(1).asTable() : nullptr) ++depth;
+  EXPECT_EQ(depth, kMaxXmlDepth);
+}
+
+TEST(XmlReader, TextPiecesAroundManyChildrenJoinInOrder) {
+  std::string text = "<a>", want;
+  for (int i = 0; i < 20000; ++i) {
+    std::string piece = "p" + std::to_string(i) + "&amp;";
+    text += piece + "<b/>";
+    want += "p" + std::to_string(i) + "&";
+  }
+  text += "end</a>";
+  TableRef a = xml().ParseXmlText(text);
+  EXPECT_EQ(a->str("value"), want + "end");
+  EXPECT_EQ(a->tbl("child")->size(), 20000u);
 }
 
 TEST(XmlReader, TreeSurvivesItsJsonForm) {
