@@ -2,19 +2,27 @@
 
 namespace vm {
 
-TableRef& save_obj() {
-  static TableRef t = Table::make();
+const TableRef& save_obj() {
+  static const TableRef t = Table::make();
   return t;
 }
 
-TableRef& login_obj() {
-  static TableRef t = Table::make();
+const TableRef& login_obj() {
+  static const TableRef t = Table::make();
   return t;
 }
 
-TableRef& settings() {
-  static TableRef t = Table::make();
+const TableRef& settings() {
+  static const TableRef t = Table::make();
   return t;
+}
+
+void replaceContents(Table& target, const Table& source) {
+  if (&target == &source) return;
+  target.clear();
+  for (const auto& [k, v] : source.fields()) target.set(k, v);
+  for (const auto& v : source.items()) target.push(v);
+  target.readAsArray = source.readAsArray;
 }
 
 const TableRef& vell() {

@@ -5,8 +5,11 @@
 //
 // They exist from the first call on, as empty tables; the game core's
 // start-up gives them their defaults and loads their files (core/records.h).
-// Screens read and change them in place; only loading replaces them whole,
-// so keep the reference, not a copy, only for the length of a call.
+// Screens read and change them in place. Each record keeps its identity for
+// the whole program run: defaults, loading a file and the cloud load replace
+// its contents (replaceContents), never the table itself, so a reference a
+// screen kept stays the live record. Nested records are replaced with the
+// contents, so keep references to those only for the length of a call.
 #pragma once
 
 #include <functional>
@@ -15,10 +18,15 @@
 
 namespace vm {
 
-TableRef& save_obj();
-TableRef& login_obj();
-TableRef& settings();
+const TableRef& save_obj();
+const TableRef& login_obj();
+const TableRef& settings();
 const TableRef& vell();
+
+// Makes target hold exactly what source holds (fields in their order, the
+// list part and the JSON form of an empty table); target stays the same
+// table. Nested tables are shared with source, not copied.
+void replaceContents(Table& target, const Table& source);
 
 // vell:addLangListener / vell:exeLangListeners: words added to the current
 // language are lost at every change of language, so modules that add them

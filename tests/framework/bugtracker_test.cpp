@@ -144,14 +144,14 @@ TEST_F(BugTrackerTest, ReportsAreLimitedPerLaunch) {
 }
 
 TEST_F(BugTrackerTest, TheDatabaseAddressIsASettingReadAtEachReport) {
-  auto saved = vm::settings();
-  vm::settings() = vm::Table::make();
+  auto saved = vm::settings()->shallowCopy();
+  vm::replaceContents(*vm::settings(), vm::Table());
   auto t = std::make_shared<BugTracker>(BugTracker::Options{});  // made before the settings load
   vm::installBugTracker(t);
   vm::reportBug("before the settings", "");
   EXPECT_TRUE(logged("no bug database set"));
   vm::settings()->set("db_bugs", server().base());
-  vm::login_obj() = vm::Table::record({{"class", "red"}});
+  vm::replaceContents(*vm::login_obj(), *vm::Table::record({{"class", "red"}}));
   vm::reportBug("after the settings", "");
   EXPECT_TRUE(vm::http::pollUntilIdle(5000));
   Value all = read(DbPath{"bugs", "vellmoor", "1_000"});
@@ -159,8 +159,8 @@ TEST_F(BugTrackerTest, TheDatabaseAddressIsASettingReadAtEachReport) {
   ASSERT_EQ(all.asTable()->fieldCount(), 1u);
   EXPECT_EQ(all.asTable()->fields()[0].second.get("text").asString(), "after the settings");
   EXPECT_EQ(all.asTable()->fields()[0].second.get("class").asString(), "red");
-  vm::settings() = saved;
-  vm::login_obj() = vm::Table::make();
+  vm::replaceContents(*vm::settings(), *saved);
+  vm::replaceContents(*vm::login_obj(), vm::Table());
 }
 
 TEST_F(BugTrackerTest, ReportFieldsFollowTheScenes) {
