@@ -117,11 +117,13 @@ class Catalogue {
   // A content pack's conditions (tag -> record): each entry replaces the
   // catalogue's entry of that tag whole; other entries stay.
   void mergeConditions(const Table& packConditions);
-  // A content pack's cards: every record of a tag the pack brings is removed
-  // from `cards`, the pack's records are appended and indexed (a cost above
-  // 9 stored as 9, as for the modules' cards), and their English names
-  // registered (library vm_content_load).
-  void addPackCards(const Table& packCards);
+  // A content pack's cards, one after the other: when the index holds the
+  // card's tag, every record of that tag is removed from `cards` (so a later
+  // card of a tag also replaces an earlier pack card); the card is appended
+  // (a cost above 9 stored as 9, as for the modules' cards), indexed and its
+  // tag registered as its English name. Records without a tag are skipped.
+  // Returns the number of cards taken (library vm_content_load).
+  int addPackCards(const Table& packCards);
   // After the content packs: each condition whose `play` has `dmg` gets
   // `strX` 0 and `dtype` DTYPE_DIRECT where absent; with `armor`, `dexX` 0.
   // The entry and its play are replaced by changed copies, so a record

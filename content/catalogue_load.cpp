@@ -4,8 +4,6 @@
 #include "catalogue.h"
 #include "card_obj.h"
 
-#include <unordered_set>
-
 #include "framework/buildflags.h"
 #include "framework/tavikHelper.h"
 #include "lang_bridge.h"
@@ -32,29 +30,29 @@ void loadGameCatalogue() {
   catalogue().normaliseConditionPlays();
 }
 
-void Catalogue::addPackCards(const Table& packCards) {
-  std::unordered_set<std::string> brought;
-  for (const Value& v : packCards.items())
-    if (const Table* t = v.tablePtr()) brought.insert(t->str(k::tag));
-  auto& items = cards->items();
-  std::vector<Value> kept;
-  kept.reserve(items.size());
-  for (auto& v : items) {
-    const Table* t = v.tablePtr();
-    if (t && brought.count(t->str(k::tag))) continue;
-    kept.push_back(std::move(v));
-  }
-  items = std::move(kept);
+int Catalogue::addPackCards(const Table& packCards) {
+  int added = 0;
   for (const Value& v : packCards.items()) {
     Table* t = v.tablePtr();
-    if (!t) continue;
+    const Value* tag = t ? t->find(k::tag) : nullptr;
+    if (!tag || !tag->isString() || tag->asString().empty()) continue;  // no tag: skipped
+    std::string name = tag->asString();
+    Key key(name);
+    if (cards_indexes->has(key)) {
+      // Every record of the tag goes, the catalogue's and an earlier pack's.
+      auto& items = cards->items();
+      for (std::size_t i = items.size(); i-- > 0;) {
+        const Table* c = items[i].tablePtr();
+        if (c && c->str(k::tag) == name) items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
     storeCardCost(*t);
-    std::string tag = t->str(k::tag);
     cards->push(v);
-    if (tag.empty()) continue;
-    cards_indexes->set(Key(tag), v);
-    if (!build().options_debug) addCardEnglishName(tag);
+    cards_indexes->set(key, v);
+    addCardEnglishName(name);  // a pack card's name is its tag
+    ++added;
   }
+  return added;
 }
 
 }  // namespace vm
