@@ -1,8 +1,16 @@
 #include "core/records.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <unordered_map>
 
+#include "core/packs.h"
+#include "core/run_reset.h"
 #include "framework/buildflags.h"
 #include "framework/log.h"
 #include "framework/tavikBase64.h"
@@ -13,31 +21,139 @@ namespace vm {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 TableRef emptyList() {
   TableRef t = Table::make();
   t->readAsArray = true;
   return t;
 }
 
-// The JSON object of a file, or null (with the reason on the console).
-TableRef readObject(const std::string& name) {
-  auto text = loadFile(name);
-  if (!text) return nullptr;
+const char* kPinFile = "cloud.pin";
+
+// ---- record files and their backups ------------------------------------------
+
+// The record a file's text holds: a JSON object (an empty `[]` counts as an
+// empty object, as older writers stored it); null with the reason otherwise.
+TableRef decodeRecord(const std::string& text, std::string* why) {
   JsonError err;
-  auto v = parseJson(*text, &err);
+  auto v = parseJson(text, &err);
   if (!v) {
-    log(name + ": damaged (" + err.message + "), defaults kept");
+    if (why) *why = "damaged (" + err.message + ")";
     return nullptr;
   }
   TableRef t = v->asTable();
-  if (!t || (t->size() > 0 && t->fieldCount() == 0)) {
-    log(name + ": not a record, defaults kept");
+  if (!t || t->size() > 0) {
+    if (why) *why = "not a record";
     return nullptr;
   }
+  t->readAsArray = false;
   return t;
 }
 
-const char* kPinFile = "cloud.pin";
+// What is known of a record file on disk in this launch: whether replacing
+// it should keep it as the backup.
+enum class OnDisk { Unknown, Good, NotGood };
+std::unordered_map<std::string, OnDisk>& onDisk() {
+  static std::unordered_map<std::string, OnDisk> m;
+  return m;
+}
+
+std::string backupName(const std::string& name) { return name + ".bak"; }
+
+// The record of a file, else of its backup (saying so), else null.
+TableRef readRecordFile(const std::string& name) {
+  auto text = loadFile(name);
+  std::string why;
+  if (text)
+    if (TableRef t = decodeRecord(*text, &why)) {
+      onDisk()[name] = OnDisk::Good;
+      return t;
+    }
+  onDisk()[name] = OnDisk::NotGood;
+  std::string bak = backupName(name);
+  if (auto btext = loadFile(bak))
+    if (TableRef t = decodeRecord(*btext, nullptr)) {
+      log(name + ": " + (text ? why : std::string("missing")) + ", read the backup " + bak);
+      return t;
+    }
+  if (text) log(name + ": " + why + ", defaults kept");
+  return nullptr;
+}
+
+// Keeps the file about to be replaced as "<name>.bak" when it is good. A
+// hard link keeps the old contents without copying them (the writer puts a
+// new file in place); a copy where links are not possible.
+void keepBackup(const std::string& name) {
+  OnDisk& state = onDisk()[name];
+  if (state == OnDisk::Unknown) {
+    auto text = loadFile(name);
+    state = text && decodeRecord(*text, nullptr) ? OnDisk::Good : OnDisk::NotGood;
+  }
+  if (state != OnDisk::Good) return;
+  auto main = pathFor(name);
+  auto bak = pathFor(backupName(name));
+  if (!main || !bak) return;
+  std::string tmp = *bak + ".tmp";
+  std::error_code ec;
+  fs::remove(tmp, ec);
+  bool made = ::link(main->c_str(), tmp.c_str()) == 0;
+  if (!made) made = fs::copy_file(*main, tmp, fs::copy_options::overwrite_existing, ec);
+  if (made && std::rename(tmp.c_str(), bak->c_str()) != 0) made = false;
+  if (!made) {
+    fs::remove(tmp, ec);
+    log(name + ": could not keep the backup " + backupName(name));
+  }
+}
+
+bool writeRecordFile(const std::string& name, const std::string& text) {
+  keepBackup(name);
+  bool ok = recordWriter()(name, text);
+  if (ok) onDisk()[name] = OnDisk::Good;
+  return ok;
+}
+
+// ---- older forms -----------------------------------------------------------------
+
+// A map field stored as `[]` by an older writer becomes an empty map.
+void asMap(Table& record, const Key& k) {
+  TableRef t = record.tbl(k);
+  if (t && t->size() == 0 && t->fieldCount() == 0) t->readAsArray = false;
+}
+
+// A list field stored as an object with numbered keys ("1", "2" ...)
+// becomes a list in the order of the numbers.
+void asList(Table& record, const Key& k) {
+  TableRef t = record.tbl(k);
+  if (!t) return;
+  if (t->fieldCount() == 0) {
+    t->readAsArray = true;
+    return;
+  }
+  std::vector<std::pair<long, Value>> numbered;
+  for (const auto& [key, v] : t->fields()) {
+    const std::string& s = key.str();
+    char* end = nullptr;
+    long n = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || !end || *end || n < 1) return;  // not a numbered object: left alone
+    numbered.emplace_back(n, v);
+  }
+  std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  TableRef list = emptyList();
+  for (auto& [n, v] : numbered) list->push(v);
+  for (const auto& v : t->items()) list->push(v);
+  record.set(k, list);
+}
+
+// Fields the file has are taken over the defaults; the rest keep theirs.
+void mergeOver(Table& defaults, const Table& file) {
+  for (const auto& [k, v] : file.fields()) defaults.set(k, v);
+}
+
+std::optional<std::string>& openRunClass() {
+  static std::optional<std::string> cls;
+  return cls;
+}
 
 }  // namespace
 
@@ -89,8 +205,8 @@ TableRef defaultSettings() {
                         {"dragAndDrop", true}});
 }
 
-TableRef& scores_unsubmitted() {
-  static TableRef t = emptyList();
+const TableRef& scores_unsubmitted() {
+  static const TableRef t = emptyList();
   return t;
 }
 
@@ -99,18 +215,40 @@ RecordHooks& recordHooks() {
   return h;
 }
 
+RecordWriter& recordWriter() {
+  static RecordWriter w = [](const std::string& name, const std::string& text) { return saveFile(name, text); };
+  return w;
+}
+
 void setRecordDefaults() {
-  save_obj() = defaultSaveObj();
-  login_obj() = defaultLoginObj();
-  settings() = defaultSettings();
-  scores_unsubmitted() = emptyList();
+  replaceContents(*save_obj(), *defaultSaveObj());
+  replaceContents(*login_obj(), *defaultLoginObj());
+  replaceContents(*settings(), *defaultSettings());
+  replaceContents(*scores_unsubmitted(), *emptyList());
+  openRunClass().reset();
+  onDisk().clear();
+}
+
+void normaliseProfile(Table& p) {
+  for (const char* k : {"stats", "unlocks", "potions"}) asMap(p, Key(k));
+  asList(p, VM_KEY("achievements"));
+}
+
+void normaliseRun(Table& r) {
+  for (const char* k : {"relics", "tags", "stats", "herobonus", "enemiesbonus"}) asMap(r, Key(k));
+  for (const char* k : {"deck", "potions", "cloot", "rloot", "eloot", "mods", "handicaps"}) asList(r, Key(k));
+  if (TableRef map = r.tbl(VM_KEY("map"))) asList(*map, VM_KEY("points"));
+  if (TableRef game = r.tbl(VM_KEY("game")))
+    for (const char* k : {"deck", "draw", "hand", "trash"}) asList(*game, Key(k));
 }
 
 void loadGame() {
   auto& hooks = recordHooks();
-  if (TableRef s = readObject("settings.json")) {
-    settings() = s;
-    if (s->flag("fullscreen") && hooks.setFullscreen) hooks.setFullscreen(true);
+  if (TableRef s = readRecordFile("settings.json")) {
+    TableRef merged = defaultSettings();
+    mergeOver(*merged, *s);
+    replaceContents(*settings(), *merged);
+    if (settings()->flag("fullscreen") && hooks.setFullscreen) hooks.setFullscreen(true);
   } else if (build().options_desctop && build().optionsBuild == "linux" && hooks.setFullscreen) {
     hooks.setFullscreen(true);
   }
@@ -118,20 +256,21 @@ void loadGame() {
   // is kept in memory and leaves the file at the next save.
   if (auto pin = loadFile(kPinFile)) settings()->set("playerPIN", *pin);
 
-  if (TableRef p = readObject(std::string(options_save_fname) + ".json")) {
-    save_obj() = p;
+  if (TableRef p = readRecordFile(std::string(options_save_fname) + ".json")) {
+    normaliseProfile(*p);
+    replaceContents(*save_obj(), *p);
     if (hooks.setAchievements) hooks.setAchievements(p->tbl("achievements"));
   }
   save_obj()->set("druid_admin", false);
 
-  scores_unsubmitted() = emptyList();
+  replaceContents(*scores_unsubmitted(), *emptyList());
   if (auto text = loadFile("system.b64")) {
     std::string err;
     auto json = tryUnb64(*text, &err);
     auto v = json ? parseJson(*json) : std::nullopt;
     TableRef list = v ? v->asTable() : nullptr;
     if (list && list->fieldCount() == 0) {
-      scores_unsubmitted() = list;
+      replaceContents(*scores_unsubmitted(), *list);
     } else {
       log("system.b64: " + (json ? std::string("not a list of scores") : err) + ", no unsent scores");
     }
@@ -139,27 +278,32 @@ void loadGame() {
 }
 
 bool saveGlobalObj() {
-  TableRef p = save_obj();
+  const TableRef& p = save_obj();
   p->set("version", build().optionsVersion);
   if (recordHooks().getAchievements)
     if (TableRef a = recordHooks().getAchievements()) p->set("achievements", a);
-  return saveFile(std::string(options_save_fname) + ".json", dumpJson(Value(p)));
+  return writeRecordFile(std::string(options_save_fname) + ".json", dumpJson(Value(p)));
 }
 
 bool saveGame() {
-  TableRef run = login_obj();
-  run->set("version", build().optionsVersion);
+  const TableRef& run = login_obj();
   std::string cls = run->str("class", "red");
-  bool ok = saveFile("save_" + cls + ".json", dumpJson(Value(run)));
+  bool ok = true;
+  if (openRunClass() && *openRunClass() == cls) {
+    run->set("version", build().optionsVersion);
+    ok = writeRecordFile(runFileName(cls), dumpJson(Value(run)));
+  } else {
+    log("saveGame: no run of this launch, the profile alone");
+  }
   return saveGlobalObj() && ok;
 }
 
 bool saveSettings() {
-  TableRef s = settings();
+  const TableRef& s = settings();
   Value pin = s->get("playerPIN");
   TableRef out = s->shallowCopy();
   out->remove("playerPIN");
-  bool ok = saveFile("settings.json", dumpJson(Value(out)));
+  bool ok = writeRecordFile("settings.json", dumpJson(Value(out)));
   if (pin.isString() && !pin.asString().empty()) {
     ok = saveFile(kPinFile, pin.asString(), Dir::Documents, true) && ok;
   } else {
@@ -168,10 +312,33 @@ bool saveSettings() {
   return ok;
 }
 
-TableRef loadRunFile(const std::string& heroClass) { return readObject("save_" + heroClass + ".json"); }
+std::string runFileName(std::string_view heroClass) { return "save_" + safeFileStem(heroClass) + ".json"; }
+
+TableRef loadRunFile(const std::string& heroClass) {
+  TableRef file = readRecordFile(runFileName(heroClass));
+  if (!file) return nullptr;
+  // Older run files lack fields added since: those keep the reset values.
+  TableRef run = defaultLoginObj();
+  resetRun(*run, false);
+  mergeOver(*run, *file);
+  normaliseRun(*run);
+  return run;
+}
+
+bool loadRun(const std::string& heroClass) {
+  TableRef run = loadRunFile(heroClass);
+  if (!run) return false;
+  replaceContents(*login_obj(), *run);
+  openRun();
+  return true;
+}
+
+void openRun() { openRunClass() = login_obj()->str("class", "red"); }
+
+bool runOpen() { return openRunClass().has_value(); }
 
 void migrateProfile(const TableRef& heroes) {
-  TableRef p = save_obj();
+  const TableRef& p = save_obj();
   Value version = p->get("version");
   double v = version.isNumber() ? version.asNumber() : 0;
   if (version.isString()) {
@@ -203,6 +370,34 @@ void migrateProfile(const TableRef& heroes) {
   }
   if (unlocked == 0) p->set("diamonds", 1);
   log("profile " + version.toDisplay() + " migrated: " + formatNumber(p->num("diamonds")) + " diamonds");
+}
+
+const std::vector<SaveMomentRow>& saveMoments() {
+  static const std::vector<SaveMomentRow> rows = {
+      {SaveMoment::MapArrival, "arrival on the map", SaveOp::Game},
+      {SaveMoment::RunEnd, "end of the run in battle", SaveOp::Game},
+      {SaveMoment::ScoreSubmitted, "score submitted on the end screen", SaveOp::Game},
+      {SaveMoment::SkullsOpened, "skulls screen opened", SaveOp::Game},
+      {SaveMoment::Renamed, "hero or relic renamed", SaveOp::Game},
+      {SaveMoment::MenuSwitch, "menu's full-screen or admin switch", SaveOp::Game},
+      {SaveMoment::CloudLoaded, "confirmed cloud load", SaveOp::Game},
+      {SaveMoment::LobbyRegistered, "co-op user id received", SaveOp::Profile},
+      {SaveMoment::PauseSettings, "card sizes or relic row in the pause window", SaveOp::Settings},
+      {SaveMoment::MenuSettings, "a setting in the menu's options or cloud window", SaveOp::Settings},
+  };
+  return rows;
+}
+
+bool saveAt(SaveMoment moment) {
+  for (const auto& row : saveMoments()) {
+    if (row.moment != moment) continue;
+    switch (row.op) {
+      case SaveOp::Game: return saveGame();
+      case SaveOp::Profile: return saveGlobalObj();
+      case SaveOp::Settings: return saveSettings();
+    }
+  }
+  return false;
 }
 
 }  // namespace vm

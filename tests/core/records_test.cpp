@@ -89,15 +89,18 @@ TEST_F(RecordsTest, DamagedProfileOrSettingsKeepTheDefaults) {
   }
 }
 
-TEST_F(RecordsTest, LoadedRecordsReplaceTheDefaultsWhole) {
+TEST_F(RecordsTest, TheProfileReplacesTheDefaultsWholeTheSettingsGoOverThem) {
   put("settings.json", "{\"relicNames\": false}");
   put("save04.json", "{\"diamonds\": 7, \"achievements\": [1, 0, 1], \"version\": \"1.000\"}");
   TableRef handed;
   recordHooks().setAchievements = [&](const TableRef& a) { handed = a; };
   loadGame();
   EXPECT_EQ(settings()->get("relicNames"), Value(false));
-  EXPECT_FALSE(settings()->has("cardScaleMin"));
-  EXPECT_FALSE(settings()->has("dragAndDrop"));
+  // An older settings file without the card sizes or the drag switch keeps
+  // their defaults.
+  EXPECT_EQ(settings()->num("cardScaleMin"), 0.5);
+  EXPECT_EQ(settings()->num("cardScaleMax"), 1);
+  EXPECT_EQ(settings()->get("dragAndDrop"), Value(true));
   EXPECT_EQ(save_obj()->num("diamonds"), 7);
   EXPECT_FALSE(save_obj()->has("unlocks"));
   ASSERT_TRUE(handed);
@@ -130,6 +133,7 @@ TEST_F(RecordsTest, SavingTheRunSavesItsClassFileThenTheProfile) {
   put("save_red.json", "{\"class\":\"red\",\"money\":5}");
   login_obj()->set("class", "blue");
   login_obj()->set("dead", false);
+  openRun();  // as a run start does
   recordHooks().getAchievements = [] { return Table::list({1, 1}); };
   ASSERT_TRUE(saveGame());
   EXPECT_EQ(lines, (std::vector<std::string>{"Saving(save_blue.json): ok!", "Saving(save04.json): ok!"}));
@@ -226,4 +230,206 @@ TEST(StartUp, OptionsStepsAndLanguageListeners) {
   exeLangListeners();
   EXPECT_EQ(heard, 2);
   setDocumentsDir("");
+}
+
+TEST_F(RecordsTest, KeptReferencesStayTheLiveRecords) {
+  TableRef profile = save_obj(), run = login_obj(), sets = settings(), scores = scores_unsubmitted();
+  put("save04.json", "{\"diamonds\": 9}");
+  put("settings.json", "{\"manaTop\": true}");
+  put("system.b64", b64("[{\"score\":10}]"));
+  put("save_red.json", "{\"class\":\"red\",\"money\":42,\"dead\":false}");
+  loadGame();
+  ASSERT_TRUE(loadRun("red"));
+  EXPECT_EQ(save_obj(), profile);
+  EXPECT_EQ(login_obj(), run);
+  EXPECT_EQ(settings(), sets);
+  EXPECT_EQ(scores_unsubmitted(), scores);
+  EXPECT_EQ(profile->num("diamonds"), 9);
+  EXPECT_EQ(run->num("money"), 42);
+  EXPECT_EQ(sets->get("manaTop"), Value(true));
+  EXPECT_EQ(scores->size(), 1u);
+  setRecordDefaults();
+  EXPECT_EQ(save_obj(), profile);
+  EXPECT_EQ(profile->num("diamonds"), 1);
+  EXPECT_EQ(run->num("money"), 99);
+}
+
+TEST_F(RecordsTest, DamagedFilesReadTheirBackupOrKeepTheDefaults) {
+  struct Damage {
+    const char* what;
+    std::string text;
+    bool damaged;  // said so on the console (an empty file counts as none)
+  } damage[] = {
+      {"cut", "{\"diamonds\": 40, \"unlo", true},
+      {"empty", "", false},
+      {"binary", std::string("\x00\x01\xFF\xFE{", 5), true},
+      {"a list", "[1, 2]", true},
+      {"a text", "\"save\"", true},
+      {"a number", "12", true},
+  };
+  struct File {
+    std::string name;
+    std::string good;                // the backup
+    double fromBackup, fromDefaults;
+    std::function<double()> read;    // after loadGame
+  } files[] = {
+      {"save04.json", "{\"diamonds\": 5}", 5, 1, [] { return save_obj()->num("diamonds"); }},
+      {"settings.json", "{\"cardScaleMax\": 2}", 2, 1, [] { return settings()->num("cardScaleMax"); }},
+      {"save_red.json", "{\"class\":\"red\",\"money\":5,\"dead\":false}", 5, -1,
+       [] { return loadRun("red") ? login_obj()->num("money") : -1; }},
+  };
+  for (auto& f : files)
+    for (auto& d : damage)
+      for (bool backup : {true, false}) {
+        SCOPED_TRACE(f.name + ": " + d.what + (backup ? ", with a backup" : ""));
+        fs::remove(fs::path(docs) / (f.name + ".bak"));
+        setRecordDefaults();
+        lines.clear();
+        put(f.name, d.text);
+        if (backup) put(f.name + ".bak", f.good);
+        loadGame();
+        EXPECT_EQ(f.read(), backup ? f.fromBackup : f.fromDefaults);
+        EXPECT_EQ(logged(f.name + ": ") && logged("read the backup " + f.name + ".bak"), backup);
+        EXPECT_EQ(logged(f.name + ": damaged") || logged(f.name + ": not a record"), d.damaged);
+      }
+}
+
+TEST_F(RecordsTest, EverySaveKeepsThePreviousGoodFile) {
+  save_obj()->set("diamonds", 2);
+  ASSERT_TRUE(saveGlobalObj());
+  EXPECT_FALSE(fs::exists(fs::path(docs) / "save04.json.bak"));  // nothing to keep yet
+  save_obj()->set("diamonds", 3);
+  ASSERT_TRUE(saveGlobalObj());
+  EXPECT_EQ(parseJson(*loadFile("save04.json.bak"))->get("diamonds"), Value(2));
+  EXPECT_EQ(parseJson(*loadFile("save04.json"))->get("diamonds"), Value(3));
+
+  // A damaged file is never kept over a good backup: the next launch reads
+  // the backup, and its first save leaves it in place.
+  put("save04.json", "{\"diamonds\": 4");
+  setRecordDefaults();
+  loadGame();
+  EXPECT_EQ(save_obj()->num("diamonds"), 2);
+  save_obj()->set("diamonds", 6);
+  ASSERT_TRUE(saveGlobalObj());
+  EXPECT_EQ(parseJson(*loadFile("save04.json.bak"))->get("diamonds"), Value(2));
+  ASSERT_TRUE(saveGlobalObj());
+  EXPECT_EQ(parseJson(*loadFile("save04.json.bak"))->get("diamonds"), Value(6));
+
+  // A launch that did not read a file checks it before keeping it.
+  put("settings.json", "not json");
+  setRecordDefaults();
+  ASSERT_TRUE(saveSettings());
+  EXPECT_FALSE(fs::exists(fs::path(docs) / "settings.json.bak"));
+  ASSERT_TRUE(saveSettings());
+  EXPECT_TRUE(fs::exists(fs::path(docs) / "settings.json.bak"));
+}
+
+TEST_F(RecordsTest, ACrashBetweenTheTwoWritesLosesOnlyTheNewerProfile) {
+  login_obj()->set("dead", false);
+  login_obj()->set("money", 10);
+  save_obj()->set("diamonds", 10);
+  openRun();
+  ASSERT_TRUE(saveGame());
+  login_obj()->set("money", 20);
+  save_obj()->set("diamonds", 20);
+  // The program dies after the run file is in place, before the profile's
+  // turn: its write never happens, a temporary file of it may be left.
+  RecordWriter real = recordWriter();
+  recordWriter() = [&](const std::string& name, const std::string& text) {
+    if (name == "save04.json") {
+      put("save04.json.tmp123_0", text.substr(0, text.size() / 2));
+      return false;
+    }
+    return real(name, text);
+  };
+  EXPECT_FALSE(saveGame());
+  recordWriter() = real;
+
+  setRecordDefaults();
+  loadGame();
+  ASSERT_TRUE(loadRun("red"));
+  EXPECT_EQ(login_obj()->num("money"), 20);   // the newer run
+  EXPECT_EQ(save_obj()->num("diamonds"), 10);  // the older, whole profile
+  EXPECT_FALSE(logged("damaged"));
+}
+
+TEST_F(RecordsTest, OlderFormsAreRead) {
+  put("save04.json",
+      R"({"stats": [], "unlocks": [], "potions": [], "achievements": {"2": 0, "1": 1, "3": 1}, "diamonds": 3})");
+  put("save_violet.json", R"({"class": "violet", "dead": false, "relics": [], "tags": [],
+      "deck": {"1": {"tag": "Strike"}, "2": {"tag": "Defend"}}, "potions": {}, "map": {"lvl": 2, "points": {}}})");
+  loadGame();
+  TableRef p = save_obj();
+  EXPECT_EQ(p->tbl("stats")->size(), 0u);
+  EXPECT_EQ(dumpJson(p->get("stats")), "{}");
+  EXPECT_EQ(dumpJson(p->get("unlocks")), "{}");
+  EXPECT_EQ(dumpJson(p->get("achievements")), "[1,0,1]");
+  ASSERT_TRUE(loadRun("violet"));
+  TableRef r = login_obj();
+  EXPECT_EQ(dumpJson(r->get("relics")), "{}");
+  EXPECT_EQ(dumpJson(r->get("potions")), "[]");
+  EXPECT_EQ(r->tbl("deck")->size(), 2u);
+  EXPECT_EQ(r->tbl("deck")->at(2).get("tag").asString(), "Defend");
+  EXPECT_EQ(dumpJson(r->tbl("map")->get("points")), "[]");
+  EXPECT_EQ(r->tbl("map")->num("lvl"), 2);
+  // Fields the old file lacks: the reset values.
+  EXPECT_EQ(r->num("cardsreward"), 3);
+  EXPECT_EQ(r->num("removecard_cost"), 75);
+  EXPECT_EQ(dumpJson(r->get("eloot")), "[]");
+  EXPECT_EQ(r->num("hpmax"), 80);
+  EXPECT_FALSE(r->flag("dead"));
+}
+
+TEST_F(RecordsTest, TheRunFileIsWrittenOnlyForTheRunOfThisLaunch) {
+  const std::string saved = "{\"class\":\"red\",\"money\":7,\"dead\":false}";
+  put("save_red.json", saved);
+  // The menu, a rename or a cloud load before any run: the profile alone.
+  for (SaveMoment m : {SaveMoment::MenuSwitch, SaveMoment::Renamed, SaveMoment::CloudLoaded}) {
+    EXPECT_TRUE(saveAt(m));
+    EXPECT_EQ(*loadFile("save_red.json"), saved);
+  }
+  EXPECT_TRUE(fs::exists(fs::path(docs) / "save04.json"));
+  // The saved run, continued.
+  ASSERT_TRUE(loadRun("red"));
+  login_obj()->set("money", 8);
+  ASSERT_TRUE(saveGame());
+  EXPECT_EQ(loadRunFile("red")->num("money"), 8);
+  // A record of another class put in place without opening it is not written.
+  login_obj()->set("class", "green");
+  ASSERT_TRUE(saveGame());
+  EXPECT_FALSE(fs::exists(fs::path(docs) / "save_green.json"));
+  // Class names from data never leave the folder.
+  EXPECT_EQ(runFileName("../../x y"), "save_______x_y.json");
+  EXPECT_FALSE(loadRunFile("../records"));
+}
+
+TEST_F(RecordsTest, TheSaveMomentTable) {
+  struct Case {
+    SaveMoment moment;
+    std::vector<std::string> noRun, withRun;  // the files written, in order
+  } cases[] = {
+      {SaveMoment::MapArrival, {"save04.json"}, {"save_red.json", "save04.json"}},
+      {SaveMoment::RunEnd, {"save04.json"}, {"save_red.json", "save04.json"}},
+      {SaveMoment::ScoreSubmitted, {"save04.json"}, {"save_red.json", "save04.json"}},
+      {SaveMoment::SkullsOpened, {"save04.json"}, {"save_red.json", "save04.json"}},
+      {SaveMoment::Renamed, {"save04.json"}, {"save_red.json", "save04.json"}},
+      {SaveMoment::MenuSwitch, {"save04.json"}, {"save_red.json", "save04.json"}},
+      {SaveMoment::CloudLoaded, {"save04.json"}, {"save_red.json", "save04.json"}},
+      {SaveMoment::LobbyRegistered, {"save04.json"}, {"save04.json"}},
+      {SaveMoment::PauseSettings, {"settings.json"}, {"settings.json"}},
+      {SaveMoment::MenuSettings, {"settings.json"}, {"settings.json"}},
+  };
+  EXPECT_EQ(saveMoments().size(), std::size(cases));
+  for (auto& c : cases)
+    for (bool run : {false, true}) {
+      SCOPED_TRACE(std::string(saveMoments()[static_cast<std::size_t>(c.moment)].name) + (run ? ", run open" : ""));
+      setRecordDefaults();
+      if (run) openRun();
+      lines.clear();
+      EXPECT_TRUE(saveAt(c.moment));
+      std::vector<std::string> written;
+      for (auto& l : lines)
+        if (l.starts_with("Saving(")) written.push_back(l.substr(7, l.find(')') - 7));
+      EXPECT_EQ(written, run ? c.withRun : c.noRun);
+    }
 }

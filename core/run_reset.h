@@ -1,0 +1,37 @@
+// Run reset and hero start: the per-run fields of the run record go back to
+// their defaults, and a run starts for a hero.
+//
+//   login_ini(*hero);      // identity, hit points, gold, labels, starting deck
+//                          // (run copies of the catalogue cards), no
+//                          // relics, then login_restart(): `dead` false
+//   ...then the caller fills the loot pools, empties `rloot` and the run
+//   statistics, builds the first map and adds the hero's starting relics.
+//
+// login_restart never touches hit points, gold, the deck, the relics, the
+// run statistics, the loot pools or the battle piles. The profile is not
+// touched at all, except through get_wins_by_classes' reading.
+#pragma once
+
+#include "framework/value.h"
+
+namespace vm {
+
+// Resets the run modes, the bonus fields, the potion belt, energy, the
+// undecided rewards and the map of `run`, and sets its `dead` flag; the
+// counters of the rest relics (keys of their `condition.login`) go to 0.
+void resetRun(Table& run, bool dead);
+
+// resetRun on the global run, and the relic row of the top bar is shown
+// again (settings `hideRelics` false).
+void login_restart(bool dead = false);
+
+// Starts the global run with a hero record (`hero_obj`): the run opened
+// this way is the one the next saveGame writes. A starting-deck tag with no
+// catalogue card is left out with the toast "missing card:<tag>".
+void login_ini(const Table& hero);
+
+// The heroes of `heroes` whose class has a profile statistic "wins<class>"
+// above 0 (two heroes of one class count twice).
+int get_wins_by_classes();
+
+}  // namespace vm
