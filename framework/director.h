@@ -45,6 +45,17 @@ class LocalGroup : public platform::Group {
   std::function<BtnRef()> getDraging;       // added by the pointer input layer
   std::function<void()> refreshDebugInfo;  // added by the fading scene change
 
+  // Work the screen does once when the player arrives (healing at the
+  // tavern, counting a rest, run events, a score submission, saving and
+  // uploading): the fading entry runs it right after the build, in the
+  // order given; a rebuild for a new screen size builds the scene again
+  // without it. Screens register it from their factory.
+  std::vector<std::function<void()>> arrivalWork;
+  void onArrival(std::function<void()> fn) { arrivalWork.push_back(std::move(fn)); }
+  // Lays the scene out again for a new screen size without rebuilding it
+  // (the battle); a scene without it is rebuilt.
+  std::function<void()> resize;
+
   std::any data;  // the screen's own state
 };
 using LocalGroupRef = std::shared_ptr<LocalGroup>;
