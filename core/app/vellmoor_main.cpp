@@ -1,6 +1,6 @@
 // The game executable: reads the command line, opens the window (or the
 // headless frame), hands the command line to the start-up and runs the
-// frame loop, one start-up step per frame.
+// frame loop (the start-up runs its steps one per frame).
 //   --headless          no window: dummy drivers, software renderer, fixed step
 //   --frames N          run N frames and quit
 //   --screenshot FILE   save the last frame as a PNG
@@ -61,13 +61,14 @@ int main(int argc, char** argv) {
   plate->setStrokeColor(0.75f, 0.6f, 0.25f);
   newText(title, "Vellmoor", cx, cy, "bold", 72)->setFillColor(0.95f, 0.85f, 0.55f);
 
+  // The start-up chunk; its step runner runs one step per frame from now.
   vm::startUp(vm::parseStartOptions(argc, argv));
-  HookId steps = 0;
-  steps = addFrameHook([&steps, title] {
-    bool more = vm::startupSteps().runOne();
+  HookId titleHook = 0;
+  titleHook = addFrameHook([&titleHook, title] {
     // The title stays under the overlays until the first scene is shown.
-    if (!title->isRemoved() && vm::director().getCurrHandler()) title->removeSelf();
-    if (!more) removeFrameHook(steps);
+    if (title->isRemoved() || !vm::director().getCurrHandler()) return;
+    title->removeSelf();
+    removeFrameHook(titleHook);
   });
 
   run(frames);
