@@ -107,10 +107,13 @@ BtnRef MsgMc::addButton(const std::string& image, const std::string& hint, doubl
   b->group->x = x;
   b->group->y = rowY_;
   std::weak_ptr<MsgMc> weak = std::static_pointer_cast<MsgMc>(shared_from_this());
-  b->addCallback([weak, act = std::move(act)](Btn& btn) {
-    btn.act = nullptr;  // each button acts once
+  // Each button acts once, and none of a window that has closed.
+  b->addCallback([weak, act = std::move(act), used = false](Btn&) mutable {
+    auto w = weak.lock();
+    if (used || !w || w->closed) return;
+    used = true;
     if (act) act();
-    if (auto w = weak.lock()) w->close();
+    w->close();
   });
   if (build().options_console) {
     auto label = platform::newText(std::static_pointer_cast<platform::Group>(shared_from_this()), hint, x,
