@@ -79,8 +79,7 @@ void MsgMc::setText(std::size_t i, const std::string& val) {
   setTextBlock();
 }
 
-void MsgMc::close() {
-  if (closed) return;
+void MsgMc::releaseSlot() {
   closed = true;
   if (auto t = target_.lock()) {
     WindowSlot& slot = windowSlot(*t);
@@ -90,8 +89,27 @@ void MsgMc::close() {
       slot.wnd.reset();
     }
   }
-  if (isRemoved()) return;
+}
+
+void MsgMc::close() {
+  if (closed) return;
+  releaseSlot();
+  if (isRemoved()) {
+    if (modal) modal->close();
+    return;
+  }
+  // The input goes back at once; the picture fades on the stage, just
+  // under the overlays, where the stack's layer was.
   auto self = std::static_pointer_cast<platform::DisplayObject>(shared_from_this());
+  auto stage = platform::stage();
+  auto overlays = mainGroup();
+  int at = overlays && overlays->parent() == stage.get() ? stage->indexOf(overlays.get()) : stage->numChildren();
+  double cx = 0, cy = 0;
+  localToContent(0, 0, cx, cy);
+  stage->insert(at, self);
+  x = cx;
+  y = cy;
+  if (modal) modal->close();
   platform::tween::to(self, {{platform::tween::Prop::Alpha, 0}},
                       platform::tween::Params(300, platform::tween::Easing::InQuad, [](platform::DisplayObject& o) {
                         if (!o.isRemoved()) o.removeSelf();
@@ -99,7 +117,7 @@ void MsgMc::close() {
 }
 
 BtnRef MsgMc::addButton(const std::string& image, const std::string& hint, double x, std::function<void()> act) {
-  auto b = TavikButton::make(std::static_pointer_cast<platform::Group>(shared_from_this()), buttons_);
+  auto b = TavikButton::make(std::static_pointer_cast<platform::Group>(shared_from_this()), modal->buttons);
   b->addBG(image);
   b->group->setScale(build().options_console ? S() / 3 : S() / 2);
   b->adjust();
@@ -129,20 +147,27 @@ void MsgMc::addOption(const std::string& id, std::function<void()> act) {
   option = addButton(image, get_txt(id), w / 2, std::move(act));
 }
 
-MsgMcRef show_wnd_question(const platform::GroupRef& tar_mc, const BtnList& buttons, std::vector<std::string>& txt_arr,
+MsgMcRef show_wnd_question(const platform::GroupRef& tar_mc, std::vector<std::string>& txt_arr,
                            std::function<void()> callback, std::function<void()> onClose, std::optional<double> bgW) {
   WindowSlot& slot = windowSlot(*tar_mc);
   if (slot._msg_bol)
     if (auto old = slot.open()) {
       // The old question goes at once, without its actions.
-      if (auto m = std::dynamic_pointer_cast<MsgMc>(old)) m->closed = true;
+      auto m = std::dynamic_pointer_cast<MsgMc>(old);
+      if (m) m->closed = true;
       old->removeSelf();
+      if (m && m->modal) m->modal->close();
     }
 
   auto win = std::make_shared<MsgMc>();
-  tar_mc->insert(win);
+  win->modal = openModal(0);
+  win->modal->group->insert(win);
+  // Closed with the scene (a scene change closes every window).
+  std::weak_ptr<MsgMc> weak = win;
+  win->modal->onClose = [weak] {
+    if (auto m = weak.lock(); m && !m->closed) m->releaseSlot();
+  };
   win->target_ = tar_mc;
-  win->buttons_ = buttons;
   std::string title;
   if (!txt_arr.empty()) {
     title = txt_arr.front();

@@ -2,16 +2,19 @@
 // picture (add_glow) and the screen-size handling.
 //
 //   std::vector<std::string> txt = {get_txt("really"), "Leave the run?"};
-//   auto w = vm::show_wnd_question(facemc, buttons, txt,
+//   auto w = vm::show_wnd_question(facemc, txt,
 //                                  [] { ... OK ... }, [] { ... cancel ... });
 //   w->addOption("restart", [] { ... });   // a third button
 //
 // The first text is the title (it is taken out of the caller's list), the
 // others are wrapped lines. With a callback the window has OK and cancel,
-// without one only OK, which just closes it. Each button acts once; closing
-// clears the slot at once and fades the window out over 300 ms. A second
-// window on the same layer removes the first at once, running neither of
-// its actions. The window does not react to Escape by itself.
+// without one only OK, which just closes it. The window is a window of the
+// modal stack (framework/modal.h): while it is open the scene and the
+// windows below get no input, and its buttons are its own. Each button
+// acts once; closing clears the layer's slot and leaves the stack at once,
+// and the picture fades out over 300 ms. A second window on the same layer
+// removes the first at once, running neither of its actions. The window
+// does not react to Escape (nor lets it through to the scene).
 //
 // Resizing: on the platform's resize event the size handler reads the new
 // content size and GUI scale, toasts about the old size fade, and the
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "framework/btn.h"
+#include "framework/modal.h"
 #include "framework/tavikWidgets.h"
 #include "platform/display.h"
 #include "platform/events.h"
@@ -55,22 +59,26 @@ class MsgMc : public platform::Group {
   std::vector<std::string> lines;
   platform::GroupRef textBlock;
   BtnRef ok, cancel, option;
+  ModalRef modal;  // the window's place in the modal stack
   bool closed = false;
 
  private:
-  friend std::shared_ptr<MsgMc> show_wnd_question(const platform::GroupRef&, const BtnList&,
-                                                  std::vector<std::string>&, std::function<void()>,
-                                                  std::function<void()>, std::optional<double>);
+  friend std::shared_ptr<MsgMc> show_wnd_question(const platform::GroupRef&, std::vector<std::string>&,
+                                                  std::function<void()>, std::function<void()>,
+                                                  std::optional<double>);
   void setTextBlock();
   void close();
+  void releaseSlot();
   BtnRef addButton(const std::string& image, const std::string& hint, double x, std::function<void()> act);
   std::weak_ptr<platform::Group> target_;
-  BtnList buttons_;
   double rowY_ = 0;
 };
 using MsgMcRef = std::shared_ptr<MsgMc>;
 
-MsgMcRef show_wnd_question(const platform::GroupRef& tar_mc, const BtnList& buttons, std::vector<std::string>& txt_arr,
+// tar_mc: the control layer whose slot holds the window; txt_arr: the title
+// and the lines; callback: OK (and a cancel button with it); onClose:
+// cancel; bgW: the width (250 x the scale by default).
+MsgMcRef show_wnd_question(const platform::GroupRef& tar_mc, std::vector<std::string>& txt_arr,
                            std::function<void()> callback = {}, std::function<void()> onClose = {},
                            std::optional<double> bgW = std::nullopt);
 

@@ -8,6 +8,7 @@
 #include "content/card_obj.h"
 #include "content/catalogue.h"
 #include "content/data_relics.h"
+#include "content/keys.h"
 #include "core/packs.h"
 #include "core/records.h"
 #include "core/stats.h"
@@ -28,52 +29,56 @@ TableRef newList() {
 // fields with their reset values.
 const std::vector<std::pair<Key, Value>>& resetValues() {
   static const std::vector<std::pair<Key, Value>> values = {
-      {"potions_max", 3},         {"energymax", 3},          {"hpmaxex", 0},
+      {k::potions_max, 3},        {k::energymax, 3},         {k::hpmaxex, 0},
       // run modes
-      {"sandbox", false},         {"daily", false},          {"ascend", false},
-      {"cheat", false},
+      {k::sandbox, false},        {k::daily, false},         {k::ascend, false},
+      {k::cheat, false},
       // bonus fields
-      {"cardsreward", 3},         {"cardonbattle", 1},       {"elitelootitems", 1},
-      {"treasureextrarelic", 0},  {"cardontreasure", 0},     {"emptychest", 0},
-      {"easyenemies", 0},         {"extraenergy", 0},        {"exhaust_fail", 0},
-      {"lives", 0},               {"money_bonus", 0},        {"money_heals", 0},
-      {"relicstoheal", false},    {"potionless", false},     {"consume", false},
-      {"colorblind", false},      {"curses_negated", 0},     {"autoupgradeattacks", false},
-      {"autoupgradeskills", false}, {"autoupgradepowers", false}, {"restheal", 0},
-      {"resthealper5cards", 0},   {"removeatrest", false},   {"norest", false},
-      {"nosmith", false},         {"forgerest", false},      {"removecard_cost", 75},
-      {"removecard_inc", 25},     {"hiddentreasure", 0},     {"hiddennoenemies", 0},
-      {"str", 0},                 {"voodoo", 0},             {"poisonadd", 0},
+      {k::cardsreward, 3},        {k::cardonbattle, 1},      {k::elitelootitems, 1},
+      {k::treasureextrarelic, 0}, {k::cardontreasure, 0},    {k::emptychest, 0},
+      {k::easyenemies, 0},        {k::extraenergy, 0},       {k::exhaust_fail, 0},
+      {k::lives, 0},              {k::money_bonus, 0},       {k::money_heals, 0},
+      {k::relicstoheal, false},   {k::potionless, false},    {k::consume, false},
+      {k::colorblind, false},     {k::curses_negated, 0},    {k::autoupgradeattacks, false},
+      {k::autoupgradeskills, false}, {k::autoupgradepowers, false}, {k::restheal, 0},
+      {k::resthealper5cards, 0},  {k::removeatrest, false},  {k::norest, false},
+      {k::nosmith, false},        {k::forgerest, false},     {k::removecard_cost, 75},
+      {k::removecard_inc, 25},    {k::hiddentreasure, 0},    {k::hiddennoenemies, 0},
+      {k::str, 0},                {k::voodoo, 0},            {k::poisonadd, 0},
   };
   return values;
 }
 
-const Key& kPotions() { return VM_KEY("potions"); }
-const Key& kEloot() { return VM_KEY("eloot"); }
-const Key& kMap() { return VM_KEY("map"); }
-const Key& kDead() { return VM_KEY("dead"); }
-const Key& kMods() { return VM_KEY("mods"); }
-
 }  // namespace
+
+Rng& runRng() {
+  static Rng r(freshSeed());
+  return r;
+}
 
 void resetRun(Table& run, bool dead) {
   for (const auto& [k, v] : resetValues()) run.set(k, v);
-  run.set(kPotions(), newList());
-  run.set(kEloot(), newList());
-  run.set(kMap(), Table::record({{"lvl", 1}, {"width", 800}, {"height", 300}, {"points", newList()}}));
-  run.set(kDead(), dead);
-  run.remove(VM_KEY("_ordinaldate"));
-  run.remove(VM_KEY("handicaps"));
-  run.remove(VM_KEY("_cleandeck"));
-  run.set(kMods(), newList());
-  run.set(VM_KEY("herobonus"), Table::make());
-  run.set(VM_KEY("enemiesbonus"), Table::make());
+  run.set(k::potions, newList());
+  run.set(k::eloot, newList());
+  TableRef map = Table::make();
+  map->set(k::lvl, 1);
+  map->set(k::width, 800);
+  map->set(k::height, 300);
+  map->set(k::points, newList());
+  run.set(k::map, map);
+  run.set(k::dead, dead);
+  run.remove(k::_ordinaldate);
+  run.remove(k::handicaps);
+  run.remove(k::_cleandeck);
+  run.set(k::mods, newList());
+  run.set(k::herobonus, Table::make());
+  run.set(k::enemiesbonus, Table::make());
   // The counters the rest relics raise at rests.
   for (const Value& v : relics()->items()) {
     const Table* relic = v.tablePtr();
-    if (!relic || !relic->has(VM_KEY("rest"))) continue;
-    TableRef cond = relic->tbl(VM_KEY("condition"));
-    TableRef login = cond ? cond->tbl(VM_KEY("login")) : nullptr;
+    if (!relic || !relic->has(k::rest)) continue;
+    TableRef cond = relic->tbl(k::condition);
+    TableRef login = cond ? cond->tbl(k::login) : nullptr;
     if (!login) continue;
     for (const auto& [k, unused] : login->fields()) run.set(k, 0);
   }
@@ -81,26 +86,26 @@ void resetRun(Table& run, bool dead) {
 
 void login_restart(bool dead) {
   resetRun(*login_obj(), dead);
-  settings()->set(VM_KEY("hideRelics"), false);
+  settings()->set(k::hideRelics, false);
 }
 
 void login_ini(const Table& hero) {
   Table& run = *login_obj();
   // The hit points may be written as a text holding a number.
-  Value hp = hero.get(VM_KEY("hp"));
+  Value hp = hero.get(k::hp);
   double points = hp.isNumber() ? hp.asNumber() : std::strtod(hp.asString().c_str(), nullptr);
-  run.set(VM_KEY("hp"), points);
-  run.set(VM_KEY("hpmax"), points);
-  for (const Key& k : {Key("tag"), Key("money"), Key("scin"), Key("class")}) run.set(k, hero.get(k));
+  run.set(k::hp, points);
+  run.set(k::hpmax, points);
+  for (const Key& key : {k::tag, k::money, k::scin, k::class_}) run.set(key, hero.get(key));
 
   TableRef tags = Table::make();
-  if (TableRef labels = hero.tbl(VM_KEY("tags")))
+  if (TableRef labels = hero.tbl(k::tags))
     for (const Value& l : labels->items())
       if (l.isString()) tags->set(Key(l.asString()), true);
-  run.set(VM_KEY("tags"), tags);
+  run.set(k::tags, tags);
 
   TableRef deck = newList();
-  if (TableRef tags = hero.tbl(VM_KEY("deck"))) {
+  if (TableRef tags = hero.tbl(k::deck)) {
     for (const Value& t : tags->items()) {
       TableRef card = t.isString() ? catalogue().findCard(t.asString()) : nullptr;
       if (!card) {
@@ -110,9 +115,10 @@ void login_ini(const Table& hero) {
       deck->push(copyCardForRun(*card));
     }
   }
-  run.set(VM_KEY("deck"), deck);
-  run.set(VM_KEY("relics"), Table::make());
+  run.set(k::deck, deck);
+  run.set(k::relics, Table::make());
   login_restart();
+  runRng().seed(freshSeed());
   openRun();
 }
 
@@ -120,7 +126,7 @@ int get_wins_by_classes() {
   int n = 0;
   for (const Value& h : heroes()->items())
     if (const Table* hero = h.tablePtr())
-      if (getLoginStat("wins" + hero->str(VM_KEY("class"))) > 0) ++n;
+      if (getLoginStat("wins" + hero->str(k::class_)) > 0) ++n;
   return n;
 }
 

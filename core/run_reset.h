@@ -12,9 +12,15 @@
 // touched at all, except through get_wins_by_classes' reading.
 #pragma once
 
+#include "framework/rng.h"
 #include "framework/value.h"
 
 namespace vm {
+
+// The run's own generator: every rules draw of the run outside battle
+// (loot, maps, events, the Destiny options, enemy lookups) takes it. A new
+// run (login_ini) seeds it afresh; tests seed it to replay a run.
+Rng& runRng();
 
 // Resets the run modes, the bonus fields, the potion belt, energy, the
 // undecided rewards and the map of `run`, and sets its `dead` flag; the
@@ -26,7 +32,8 @@ void resetRun(Table& run, bool dead);
 void login_restart(bool dead = false);
 
 // Starts the global run with a hero record (`hero_obj`): the run opened
-// this way is the one the next saveGame writes. A starting-deck tag with no
+// this way is the one the next saveGame writes, and the run's generator
+// gets a fresh seed. A starting-deck tag with no
 // catalogue card is left out with the toast "missing card:<tag>".
 void login_ini(const Table& hero);
 

@@ -9,6 +9,8 @@
 #include "content/catalogue.h"
 #include "content/data_enemies.h"
 #include "content/data_events.h"
+#include "content/keys.h"
+#include "core/run_reset.h"
 #include "core/stats.h"
 #include "framework/buildflags.h"
 #include "framework/globals.h"
@@ -55,6 +57,16 @@ void startFadeOut(const std::shared_ptr<Fade>& f) {
   });
 }
 
+// After the change: the rectangle over the new scene, its debug caption
+// and ambience, and the fade back.
+void finishChange(const std::shared_ptr<Fade>& f, const LocalGroupRef& before) {
+  if (!f->rect->isRemoved()) f->rect->toFront();
+  LocalGroupRef scene = director().getCurrHandler();
+  if (scene && scene != before) installDebugInfo(scene);
+  changing() = false;
+  startFadeOut(f);
+}
+
 void fadeInFrame(const std::shared_ptr<Fade>& f) {
   f->alpha += f->speed;
   f->speed += kFadeSpeedRise;
@@ -68,17 +80,9 @@ void fadeInFrame(const std::shared_ptr<Fade>& f) {
   platform::removeFrameHook(f->hook);
   LocalGroupRef before = director().getCurrHandler();
   platform::guard("scene change", f->callback);
-  if (!f->rect->isRemoved()) f->rect->toFront();
-  LocalGroupRef scene = director().getCurrHandler();
-  if (scene && scene != before) installDebugInfo(scene);
-  changing() = false;
-  startFadeOut(f);
-}
-
-// Presentation's own draws (the battle music), apart from the rules'.
-Rng& presentationRng() {
-  static Rng r(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  return r;
+  // A change asked for inside the frame takes place at its end.
+  if (director().changePending()) platform::atFrameEnd([f, before] { finishChange(f, before); });
+  else finishChange(f, before);
 }
 
 struct Entry {
@@ -93,18 +97,16 @@ struct Entry {
 std::function<void()> changeFor(Entry e, bool arrival) {
   return [e = std::move(e), arrival] {
     if (e.before) e.before();
-    LocalGroupRef old = director().getCurrHandler();
-    director().changeScene(e.prms, e.module);
-    LocalGroupRef scene = director().getCurrHandler();
-    if (!scene || scene == old) return;  // nothing was built
-    if (arrival) {
-      // A copy: arrival work may register more for a later arrival.
-      auto work = scene->arrivalWork;
-      for (auto& fn : work)
-        if (fn) platform::guard("arrival", fn);
-      if (e.ownArrival) e.ownArrival();
-    }
-    if (!e.music.empty()) music_play(e.music);
+    director().changeScene(e.prms, e.module, [arrival, own = e.ownArrival, music = e.music](const LocalGroupRef& scene) {
+      if (arrival) {
+        // A copy: arrival work may register more for a later arrival.
+        auto work = scene->arrivalWork;
+        for (auto& fn : work)
+          if (fn) platform::guard("arrival", fn);
+        if (own) own();
+      }
+      if (!music.empty()) music_play(music);
+    });
   };
 }
 
@@ -165,8 +167,8 @@ std::vector<std::string> debugCaptionLines(const LocalGroup& scene) {
   std::string name = scene.name.value_or("undefined");
   std::string first = name + "/";
   if (name == "battle" || name == "map") {
-    TableRef map = login_obj()->tbl(VM_KEY("map"));
-    first += "act" + formatNumber(map ? map->num(VM_KEY("lvl")) : 0) + "/";
+    TableRef map = login_obj()->tbl(k::map);
+    first += "act" + formatNumber(map ? map->num(k::lvl) : 0) + "/";
   }
   if (name == "lobby" && vell()->has(VM_KEY("lobbyStatus")) && save_obj()->has(VM_KEY("customName")))
     first += "status:" + vell()->get(VM_KEY("lobbyStatus")).toDisplay() + "/";
@@ -205,29 +207,29 @@ void show_map() { enter({"src/screenMap", Value(), "music_menu2", {}, {}}); }
 
 std::vector<std::string> preloadBattleArt(const TableRef& map_point) {
   std::vector<std::string> asked;
-  TableRef party = map_point ? map_point->tbl(VM_KEY("party")) : nullptr;
-  TableRef units = party ? party->tbl(VM_KEY("units")) : nullptr;
+  TableRef party = map_point ? map_point->tbl(k::party) : nullptr;
+  TableRef units = party ? party->tbl(k::units) : nullptr;
   if (units) {
     for (const Value& u : units->items()) {
-      TableRef enemy = u.isString() ? getEnemyObjByTag(u.asString()) : nullptr;
+      TableRef enemy = u.isString() ? getEnemyObjByTag(u.asString(), runRng()) : nullptr;
       if (!enemy) continue;
-      loadSet(enemy->str(VM_KEY("scin")), asked);
-      TableRef moves = enemy->tbl(VM_KEY("cards"));
+      loadSet(enemy->str(k::scin), asked);
+      TableRef moves = enemy->tbl(k::cards);
       if (!moves) continue;
       for (const Value& m : moves->items()) {
-        TableRef summon = m.isTable() ? m.asTable()->tbl(VM_KEY("summon")) : nullptr;
-        TableRef list = summon ? summon->tbl(VM_KEY("list")) : nullptr;
+        TableRef summon = m.isTable() ? m.asTable()->tbl(k::summon) : nullptr;
+        TableRef list = summon ? summon->tbl(k::list) : nullptr;
         if (!list) continue;
         for (const Value& s : list->items()) {
-          TableRef summoned = s.isString() ? getEnemyObjByTag(s.asString()) : nullptr;
-          if (summoned) loadSet(summoned->str(VM_KEY("scin")), asked);
+          TableRef summoned = s.isString() ? getEnemyObjByTag(s.asString(), runRng()) : nullptr;
+          if (summoned) loadSet(summoned->str(k::scin), asked);
         }
       }
     }
   }
   loadSet("warrior", asked);
   for (const auto& [k, v] : pets()->fields())
-    if (const Table* pet = v.tablePtr()) loadSet(pet->str(VM_KEY("scin")), asked);
+    if (const Table* pet = v.tablePtr()) loadSet(pet->str(k::scin), asked);
   return asked;
 }
 
@@ -243,7 +245,7 @@ void show_battle(const TableRef& map_point) {
       t->readAsArray = true;
       return t;
     };
-    login_obj()->set(VM_KEY("game"), Table::record({{"deck", pile()},
+    login_obj()->set(k::game, Table::record({{"deck", pile()},
                                                      {"draw", pile()},
                                                      {"hand", pile()},
                                                      {"trash", pile()},
@@ -266,7 +268,7 @@ void show_event(const TableRef& map_point, const TableRef& event_obj) {
 }
 
 TableRef destinyOptions(Table& run, const Catalogue& c) {
-  TableRef list = run.tbl(VM_KEY("handicaps"));
+  TableRef list = run.tbl(k::handicaps);
   if (!list) {
     list = Table::make();
     list->readAsArray = true;
@@ -274,7 +276,7 @@ TableRef destinyOptions(Table& run, const Catalogue& c) {
     if (it != c.members().end())
       for (const Value& h : it->second->items())
         if (const Table* t = h.tablePtr()) list->push(t->deepCopy());
-    run.set(VM_KEY("handicaps"), list);
+    run.set(k::handicaps, list);
   }
   TableRef options = Table::make();
   options->readAsArray = true;
@@ -282,26 +284,26 @@ TableRef destinyOptions(Table& run, const Catalogue& c) {
   for (std::size_t i = 1; i <= n; ++i) {
     TableRef record = list->at(i).asTable();
     if (!record) continue;
-    if (!record->boolean(VM_KEY("_picked"))) {
+    if (!record->boolean(k::_picked)) {
       TableRef option = record->shallowCopy();
-      option->set(VM_KEY("_tracking"), record);
+      option->set(k::_tracking, record);
       options->push(option);
-    } else if (record->get(VM_KEY("reAddHandicap")).isNumber()) {
+    } else if (record->get(k::reAddHandicap).isNumber()) {
       TableRef again = reAddHandicap(*record);
-      record->remove(VM_KEY("reAddHandicap"));
+      record->remove(k::reAddHandicap);
       list->push(again);
     }
   }
-  table::shuffle(options);
+  table::shuffle(options, runRng());
   while (options->size() > 4) options->removeAt(1);
   for (std::size_t i = 1; i <= options->size(); ++i)
-    options->at(i).asTable()->set(VM_KEY("txt"), "[" + std::to_string(i) + "]");
+    options->at(i).asTable()->set(k::txt, "[" + std::to_string(i) + "]");
   return options;
 }
 
 void show_destiny() {
   TableRef event = Table::record({{"tag", "Destiny"}, {"avatar", "maid"}});
-  event->set(VM_KEY("actions"), destinyOptions(*login_obj(), catalogue()));
+  event->set(k::actions, destinyOptions(*login_obj(), catalogue()));
   show_event(nullptr, event);
 }
 

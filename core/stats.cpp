@@ -1,5 +1,6 @@
 #include "core/stats.h"
 
+#include "content/keys.h"
 #include "framework/globals.h"
 #include "framework/tavikAchievements.h"
 
@@ -7,7 +8,7 @@ namespace vm {
 
 namespace {
 
-const Key& kStats() { return VM_KEY("stats"); }
+const Key& kStats() { return k::stats; }
 
 // The statistics map of a record, made when absent (or not a map).
 Table& statsOf(Table& record) {

@@ -60,10 +60,15 @@ void setupLoading(const platform::GroupRef& parentGroup) {
     stageRef() = platform::stage();
 }
 
-LoadingRef loading_wnd() { return current(); }
+LoadingRef loading_wnd() {
+  // A curtain a stage reset took off the display is gone.
+  LoadingRef& c = current();
+  if (c && c->group && c->group->isRemoved()) c.reset();
+  return c;
+}
 
 void show_loading(double ttl, double appeartime) {
-  if (current()) return;
+  if (loading_wnd()) return;
   auto c = std::make_shared<LoadingCurtain>();
   c->group = platform::newGroup(curtainParent());
   auto cover = platform::newRect(c->group, contentW / 2, contentH / 2, contentW, contentH);

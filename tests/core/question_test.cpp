@@ -44,7 +44,7 @@ class Question : public ::testing::Test {
     kit.tap(x, y);
   }
   MsgMcRef ask(std::vector<std::string> txt, std::function<void()> ok = {}, std::function<void()> cancel = {}) {
-    return show_wnd_question(facemc, scene->buttons, txt, std::move(ok), std::move(cancel));
+    return show_wnd_question(facemc, txt, std::move(ok), std::move(cancel));
   }
 
   vmtest::Kit kit;
@@ -56,8 +56,22 @@ class Question : public ::testing::Test {
 }  // namespace
 
 TEST_F(Question, EachButtonActsOnceThenTheWindowFades) {
+  // A control of the scene under the window's OK button.
+  int behind = 0;
+  auto under = platform::newRect(scene, 0, 0, 600, 600);
+  auto btn = newBtn(under);
+  btn->w = 600;
+  btn->h = 600;
+  btn->onAct([&] { ++behind; });
+  scene->buttons->push_back(btn);
+
   int oks = 0, cancels = 0;
   auto w = ask({"Leave the run?", "Your progress is kept."}, [&] { ++oks; }, [&] { ++cancels; });
+  double okX = 0, okY = 0;
+  w->ok->obj->localToContent(0, 0, okX, okY);
+  under->x = okX;
+  under->y = okY;
+  kit.key("escape");  // the window does not close by itself
   ASSERT_TRUE(w->ok && w->cancel);
   EXPECT_FALSE(w->option);
   EXPECT_TRUE(windowSlot(*facemc)._msg_bol);
@@ -69,16 +83,23 @@ TEST_F(Question, EachButtonActsOnceThenTheWindowFades) {
   EXPECT_DOUBLE_EQ(w->x, contentW / 2 - w->w / 2);
   EXPECT_DOUBLE_EQ(w->y, contentH / 2 - w->h / 2);
 
+  EXPECT_TRUE(windowSlot(*facemc)._msg_bol);
+  EXPECT_TRUE(inputTrapped());
   tap(w->ok);
   EXPECT_EQ(oks, 1);
   EXPECT_EQ(cancels, 0);
+  EXPECT_EQ(behind, 0);  // the window took the tap
   EXPECT_FALSE(windowSlot(*facemc)._msg_bol);  // cleared at once
+  EXPECT_FALSE(inputTrapped());                // and the scene has its input back
   EXPECT_FALSE(windowSlot(*facemc).open());
   EXPECT_FALSE(w->isRemoved());
-  tap(w->ok);      // during the fade: nothing
-  tap(w->cancel);  // the other button of a closed window: nothing
+  // During the fade the taps are the scene's: the window's buttons do
+  // nothing any more.
+  tap(w->cancel);
+  tap(w->ok);
   EXPECT_EQ(oks, 1);
   EXPECT_EQ(cancels, 0);
+  EXPECT_EQ(behind, 2);
   EXPECT_LT(w->alpha, 1);
   kit.advance(300);
   kit.frame();
@@ -92,7 +113,7 @@ TEST_F(Question, EachButtonActsOnceThenTheWindowFades) {
 
 TEST_F(Question, ATitleAloneAndNoCallbackGiveOneCentredOk) {
   std::vector<std::string> txt = {"Saved"};
-  auto w = show_wnd_question(facemc, scene->buttons, txt);
+  auto w = show_wnd_question(facemc, txt);
   EXPECT_TRUE(txt.empty());  // the title was taken out of the caller's list
   EXPECT_DOUBLE_EQ(w->h, 90 * scaleGraphics);
   EXPECT_FALSE(w->textBlock);

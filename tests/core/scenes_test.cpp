@@ -218,3 +218,91 @@ TEST_F(Scenes, TheDebugCaptionAndTheAmbience) {
   standIns.built.back().scene->refreshDebugInfo();
   EXPECT_EQ(groupOf->numChildren(), 3);
 }
+
+TEST_F(Scenes, TheBattlePreloadsItsArtResetsThePilesAndRestoresTheFilteringWhenDropped) {
+  loadGameCatalogue();
+  art::game_art() = std::make_unique<art::OstrelArt>();
+  TableRef point = Table::record({{"ptype", "battle"},
+                                   {"party", Table::record({{"tag", "Test"},
+                                                            {"units", Table::list({"Hedge Witch", "Nobody"})}})}});
+  auto asked = preloadBattleArt(point);
+  // The witch, the rat she summons, "warrior" and the four pets.
+  EXPECT_EQ(asked, (std::vector<std::string>{"witch", "giant_rat", "warrior", "fox", "sheep", "ram", "rabbit"}) );
+  for (const auto& name : asked) {
+    auto* set = art::game_art()->set(name);
+    ASSERT_TRUE(set) << name;
+    EXPECT_TRUE(set->image) << name;
+  }
+  EXPECT_EQ(preloadBattleArt(Table::make()),
+            (std::vector<std::string>{"warrior", "fox", "sheep", "ram", "rabbit"}));  // no squad
+
+  login_obj()->tbl("game")->tbl("hand")->push(Table::make());
+  login_obj()->tbl("game")->set("turn", 4);
+  platform::setDefaultFilter(platform::Filter::Linear);
+  show_battle(point);
+  EXPECT_EQ(platform::defaultFilter(), platform::Filter::Nearest);  // crisp pixel art while it loads
+  EXPECT_TRUE(music().starts_with("music_game"));
+  ASSERT_EQ(framesToBuild(), 17);
+  EXPECT_EQ(platform::defaultFilter(), platform::Filter::Linear);
+  EXPECT_EQ(dumpJson(login_obj()->get("game")), R"({"deck":[],"draw":[],"hand":[],"trash":[],"turn":1})");
+  EXPECT_EQ(standIns.built.back().prms.get("map_point").asTable(), point);
+
+  // A battle asked for during another change is dropped: its music still
+  // starts, the filtering stays as it was.
+  show_map();
+  resetSounds(nullptr);
+  show_battle(point);
+  EXPECT_EQ(platform::defaultFilter(), platform::Filter::Linear);
+  EXPECT_TRUE(music().starts_with("music_game"));
+  kit.frames(40);
+  EXPECT_EQ(standIns.count("src/screenBattle"), 1u);
+  art::game_art().reset();
+}
+
+TEST_F(Scenes, DestinyOffersFourUnpickedHandicapsAndBringsPickedOnesBackRaised) {
+  vmtest::CatalogueDir d;
+  d.file("data_events", R"({"handicaps":[{"tag":"money","moneylose":9999},{"hpmaxper":-15,"reAddHandicap":-5},
+      {"removecard":"rnd"},{"enemiesbonus":{"str":5,"artifact":1},"reAddHandicap":1},{"curse":1},{"potionless":true},
+      {"cardsreward":-1},{"money":-50,"times":2}]})");
+  Catalogue cat = d.load();
+  runRng().seed(7);
+  Table& run = *login_obj();
+  TableRef options = destinyOptions(run, cat);
+  TableRef list = run.tbl("handicaps");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 8u);
+  ASSERT_EQ(options->size(), 4u);
+  for (std::size_t i = 1; i <= 4; ++i) {
+    TableRef o = options->at(i).asTable();
+    EXPECT_EQ(o->str("txt"), "[" + std::to_string(i) + "]");
+    TableRef tracked = o->tbl("_tracking");
+    ASSERT_TRUE(tracked);
+    EXPECT_NE(o, tracked);
+    EXPECT_TRUE(list->containsItem(Value(tracked)));
+  }
+  // The run has copies: the catalogue's records never change.
+  EXPECT_NE(list->at(2).asTable(), cat.member("handicaps")->at(2).asTable());
+
+  // Picking the two that come back (as the action interpreter marks them).
+  TableRef hp = list->at(2).asTable(), bonus = list->at(4).asTable();
+  hp->set("_picked", true);
+  bonus->set("_picked", true);
+  for (int round = 0; round < 5; ++round) {
+    TableRef again = destinyOptions(run, cat);
+    EXPECT_EQ(again->size(), 4u);
+    for (const Value& o : again->items()) {
+      EXPECT_NE(o.get("_tracking").asTable(), hp);
+      EXPECT_NE(o.get("_tracking").asTable(), bonus);
+    }
+  }
+  ASSERT_EQ(list->size(), 10u);  // each came back once
+  EXPECT_FALSE(hp->has("reAddHandicap"));
+  EXPECT_EQ(dumpJson(Value(list->at(9))), R"({"hpmaxper":-20,"reAddHandicap":-5})");
+  EXPECT_EQ(dumpJson(Value(list->at(10))), R"({"enemiesbonus":{"str":6,"artifact":2},"reAddHandicap":1})");
+  EXPECT_EQ(dumpJson(Value(cat.member("handicaps")->at(2))), R"({"hpmaxper":-15,"reAddHandicap":-5})");
+
+  // A new run offers every handicap again.
+  login_restart();
+  destinyOptions(run, cat);
+  EXPECT_EQ(run.tbl("handicaps")->size(), 8u);
+}
