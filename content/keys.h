@@ -27,7 +27,7 @@
   X(add) X(add_pet) X(addCards) X(addCardsObj) X(addDmgByCard) X(addPick) X(addRelic) X(affecting) \
   X(after) X(amount) X(armor) X(armorFromDraw) X(armorFromEnergyMax) X(armorFromUdmg) X(armorMlt) \
   X(armorPerCardInHand) X(armorpiercing) X(armorToTarget) X(artifact) X(ascend) X(attack) X(attacked) \
-  X(attr) X(author) X(autoupgradeattacks) X(autoupgradepowers) X(autoupgradeskills) X(barricade) \
+  X(attr) X(author) X(autoupgradeattacks) X(autoupgradepowers) X(autoupgradeskills) X(avatar) X(barricade) \
   X(battle_start) X(battle_won) X(battlefervor) X(battlefervorMlt) X(behind) X(blinded) X(blood_spray1) X(blood_spray2) X(blur) \
   X(boss) X(bosses) X(callback) X(candleblue) X(candlered) X(card) X(card1) X(card2) X(card3) \
   X(card_played_this_turn) X(card_type_all_hand) X(cardonbattle) X(cardontreasure) X(cardPicks) X(cardRnd) \
@@ -35,7 +35,7 @@
   X(changePick) X(changeX) X(charm) X(charmdouble) X(charmMlt) X(cheapretainer) X(cheat) X(choose) \
   X(chooseOneRandom) X(cleanse) X(cleanStartingDeck) X(cloneAttr) X(cloot) X(colorblind) X(condition) \
   X(conditions) X(confuse) X(consume) X(consumePain) X(copies) X(corpseexplosion) X(corruption) \
-  X(cost) X(count) X(create) X(ctype) X(curse) X(cursed) X(curses_negated) X(cursesAdd) X(customs) \
+  X(cost) X(count) X(create) X(ctype) X(curse) X(cursed) X(curses_negated) X(cursesAdd) X(customName) X(customs) \
   X(czero) X(daily) X(damageable) X(damaged) X(dead) X(death) X(debuff) X(deck) X(deckToDmg) \
   X(deckToEnergy) X(demon) X(dex) X(dexX) X(disabled) X(discard) X(discount) X(divine) X(dmg) \
   X(dmgByAttrFromSource) X(dmgByAttrFromTarget) X(dmgByEnemiesCount) X(dmgmultiply) \
@@ -45,29 +45,29 @@
   X(eloot) X(empowerDmgByTargetAttr) X(empty_hand) X(emptychest) X(endTurn) X(enemies) X(enemiesbonus) \
   X(enemy) X(enemy_debuff) X(enemy_played_any) X(energy) X(energyAdd) X(energymax) X(energyMlt) \
   X(energysave) X(energyTemp) X(energyTillUse) X(entangled) X(escape) X(escaping) X(ethereal) \
-  X(event) X(event2) X(eventAll) X(events) X(evoke) X(evokePassive) X(evokeReSummon) X(exhaust) \
+  X(event) X(event2) X(event_obj) X(eventAll) X(events) X(evoke) X(evokePassive) X(evokeReSummon) X(exhaust) \
   X(exhaust_fail) X(exhausted) X(exhausted_battle) X(exhausted_turn) X(expire) X(expireAtEnd) X(extraenergy) X(extraX) X(extrax) X(feed) \
   X(fight) X(filter) X(focus) X(force) X(forgerest) X(frail) X(freeattack) X(freecast) X(frozen) \
-  X(game) X(getAddDmgByAttr) X(gfx) X(gfx_source) X(gfx_target) X(guard) X(hand) X(handicaps) X(harm) \
+  X(game) X(getAddDmgByAttr) X(gfx) X(gfx_source) X(gfx_target) X(gtype) X(guard) X(hand) X(handicaps) X(harm) \
   X(harmByAttr) X(harmed) X(harmToBlock) X(heal) X(healed) X(healing) X(healTarget) X(healUp) X(height) X(herobonus) \
   X(hidden) X(hiddennoenemies) X(hiddentreasure) X(hideRelics) X(hint) X(hinted) X(hold) X(hp) X(hpadd) \
   X(hpleft) X(hpLess) X(hpLessEx) X(hpmax) X(hpmaxex) X(hpmaxper) X(hpMore) X(hpPer) X(hue) X(icon) X(id) \
   X(ifDraw) X(ifEnemy) X(ifSelf) X(ignore) X(ignoreHarm) X(ini) X(innate) X(intangible) X(intend) \
   X(interrupt) X(invincible) X(kill) X(killed) X(label) X(lbl) X(lifelink) X(limit) X(list) \
-  X(lives) X(login) X(loots) X(loserelics0) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_poison_cast) X(map) X(maximumpain) X(min) X(minhp) X(minigame) \
+  X(lives) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_poison_cast) X(map) X(map_point) X(maximumpain) X(min) X(minhp) X(minigame) \
   X(minion) X(missingHP) X(mods) X(money) X(money_bonus) X(money_heals) X(moneylose) X(more) X(msg) \
   X(nextCards) X(nextTurn) X(norest) X(nosmith) X(nulify) X(number) X(onAdd) X(once) X(onConditions) X(onCount) \
   X(onDead) X(onDiscard) X(onDraw) X(onEvent) X(onExhaust) X(onExpire) X(onFail) X(onHalf) X(onKill) \
   X(onlyKeepZero) X(onNegativeCard) X(onPet) X(onRetain) X(onShift) X(onStack) X(onTurn) \
   X(onUpgrade) X(onUse) X(order) X(otherwise) X(owner) X(pain) X(parties) X(party) X(passive) X(peek) \
-  X(perks) X(permanent) X(pets) X(petsmax) X(pick) X(play) X(playable) X(played_any) X(points) X(poison) \
+  X(perks) X(permanent) X(pets) X(petsmax) X(pick) X(play) X(playable) X(played_any) X(playerName) X(points) X(poison) \
   X(poisonadd) X(poisonMlt) X(potion) X(potion_used) X(potionless) X(potions) X(potions_indexes) \
   X(potions_max) X(preventdmg) X(price) X(proceed) X(protect) X(quest) X(randomrelic) X(range) X(rangeEnemies) \
   X(rarity) X(reAddHandicap) X(rebound) X(refreshallintends) X(refund) X(relic) X(relic1) \
   X(relic2) X(relic3) X(relic4) X(relics) X(relics_indexes) X(relicstoheal) X(relicupgrade) \
   X(removeatrest) X(removecard) X(removecard_cost) X(removecard_inc) X(removecurses) X(removed) X(rest) X(restheal) \
   X(resthealper5cards) X(retain) X(retaincards) X(retainhand) X(revive) X(revived) X(reward) \
-  X(rewards) X(rewriteOnUseAction) X(rloot) X(rnd) X(rndCards) X(rndmiss) X(samecardinhand) X(sandbox) X(scin) X(scry) \
+  X(rewards) X(rewriteOnUseAction) X(rloot) X(rnd) X(rndCards) X(rndmiss) X(samecardinhand) X(sandbox) X(scin) X(scores) X(scry) \
   X(scryAdd) X(search) X(self) X(shadowcharge) X(shield) X(shiftCards) X(shifted) X(shop_remove_card) \
   X(shuffle) X(shuffleCards) X(silenceskills) X(skipTurnAct) X(sleep) X(specialAction) X(spike) \
   X(stance) X(stanceNew) X(startups) X(stats) X(stealmoney) X(stealturn) X(str) X(strMlt) X(strNext) \
@@ -76,7 +76,7 @@
   X(trash) X(treasureextrarelic) X(turn) X(turn_gid) X(turnEnd) X(txt) X(udmg) X(unblocked_dmg) X(unique) X(units) \
   X(unlimited) X(untargetable) X(upgrade) X(upgradeattacks) X(upgradenewtempcards) \
   X(upgradePatches) X(upgraderandom) X(upgradeskills) X(useObjs) X(userId) X(val) X(value) X(vamp) \
-  X(vamparmor) X(voodoo) X(vulnerability) X(vulnerable) X(vulnerableSelf) X(weak) X(width) X(woundsToDeck) \
+  X(vamparmor) X(voodoo) X(vulnerability) X(vulnerable) X(vulnerableSelf) X(weak) X(width) X(winsByClass) X(woundsToDeck) \
   X(woundsToHand) X(wrath) X(wristblade)
 
 namespace vm::k {

@@ -10,6 +10,7 @@
 #include "content/data_enemies.h"
 #include "content/data_events.h"
 #include "content/keys.h"
+#include "content/run_content.h"
 #include "core/run_reset.h"
 #include "core/stats.h"
 #include "framework/buildflags.h"
@@ -115,10 +116,10 @@ bool enter(Entry e, bool arrival = true) { return show_fade_gfx(changeFor(std::m
 Value optionsPrm(bool options) { return options ? Value(true) : Value(); }
 
 std::string playerNameShown() {
-  std::string custom = save_obj()->str(VM_KEY("customName"));
+  std::string custom = save_obj()->str(k::customName);
   if (!custom.empty()) return custom;
   if (playerName && !playerName->empty()) return *playerName;
-  return save_obj()->str(VM_KEY("playerName"));
+  return save_obj()->str(k::playerName);
 }
 
 void loadSet(const std::string& name, std::vector<std::string>& asked) {
@@ -170,8 +171,8 @@ std::vector<std::string> debugCaptionLines(const LocalGroup& scene) {
     TableRef map = login_obj()->tbl(k::map);
     first += "act" + formatNumber(map ? map->num(k::lvl) : 0) + "/";
   }
-  if (name == "lobby" && vell()->has(VM_KEY("lobbyStatus")) && save_obj()->has(VM_KEY("customName")))
-    first += "status:" + vell()->get(VM_KEY("lobbyStatus")).toDisplay() + "/";
+  if (name == "lobby" && vell()->has(k::lobbyStatus) && save_obj()->has(k::customName))
+    first += "status:" + vell()->get(k::lobbyStatus).toDisplay() + "/";
   if (name == "end" || name == "lobby") {
     std::string player = playerNameShown();
     if (!player.empty()) first += player + "/";
@@ -237,7 +238,9 @@ void show_battle(const TableRef& map_point) {
   platform::Filter filterBefore = platform::defaultFilter();
   pixelArtOn();
   preloadBattleArt(map_point);
-  Entry e{"src/screenBattle", Value(Table::record({{"map_point", map_point}})), "", {}, {}};
+  TableRef prms = Table::make();
+  prms->set(k::map_point, map_point);
+  Entry e{"src/screenBattle", Value(prms), "", {}, {}};
   e.before = [] {
     pixelArtOff();
     auto pile = [] {
@@ -245,11 +248,10 @@ void show_battle(const TableRef& map_point) {
       t->readAsArray = true;
       return t;
     };
-    login_obj()->set(k::game, Table::record({{"deck", pile()},
-                                                     {"draw", pile()},
-                                                     {"hand", pile()},
-                                                     {"trash", pile()},
-                                                     {"turn", 1}}));
+    TableRef game = Table::make();
+    for (const Key& p : {k::deck, k::draw, k::hand, k::trash}) game->set(p, pile());
+    game->set(k::turn, 1);
+    login_obj()->set(k::game, game);
   };
   bool taken = show_fade_gfx(changeFor(std::move(e), true), [] {
     auto& art = art::game_art();
@@ -262,8 +264,8 @@ void show_battle(const TableRef& map_point) {
 
 void show_event(const TableRef& map_point, const TableRef& event_obj) {
   TableRef prms = Table::make();
-  prms->set(VM_KEY("map_point"), map_point);
-  prms->set(VM_KEY("event_obj"), event_obj);
+  prms->set(k::map_point, map_point);
+  prms->set(k::event_obj, event_obj);
   enter({"src/screenEvent", Value(prms), "", {}, {}});
 }
 
@@ -272,10 +274,8 @@ TableRef destinyOptions(Table& run, const Catalogue& c) {
   if (!list) {
     list = Table::make();
     list->readAsArray = true;
-    auto it = c.members().find("handicaps");
-    if (it != c.members().end())
-      for (const Value& h : it->second->items())
-        if (const Table* t = h.tablePtr()) list->push(t->deepCopy());
+    for (const Value& h : catalogueList(c, "handicaps")->items())
+      if (const Table* t = h.tablePtr()) list->push(t->deepCopy());
     run.set(k::handicaps, list);
   }
   TableRef options = Table::make();
@@ -302,7 +302,9 @@ TableRef destinyOptions(Table& run, const Catalogue& c) {
 }
 
 void show_destiny() {
-  TableRef event = Table::record({{"tag", "Destiny"}, {"avatar", "maid"}});
+  TableRef event = Table::make();
+  event->set(k::tag, "Destiny");
+  event->set(k::avatar, "maid");
   event->set(k::actions, destinyOptions(*login_obj(), catalogue()));
   show_event(nullptr, event);
 }
@@ -311,12 +313,14 @@ void show_rest() { enter(restEntry()); }
 void show_shop() { enter({"src/screenShop", Value(), "", {}, {}}); }
 void show_forge() { enter({"src/screenForge", Value(), "", {}, {}}); }
 void show_mini(const std::string& gtype) {
-  enter({"src/screenMini", Value(Table::record({{"gtype", gtype}})), "", {}, {}});
+  TableRef prms = Table::make();
+  prms->set(k::gtype, gtype);
+  enter({"src/screenMini", Value(prms), "", {}, {}});
 }
 void show_skulls(const Value& winsByClass, const Value& callback) {
   TableRef prms = Table::make();
-  prms->set(VM_KEY("winsByClass"), winsByClass);
-  prms->set(VM_KEY("callback"), callback);
+  prms->set(k::winsByClass, winsByClass);
+  prms->set(k::callback, callback);
   enter({"src/screenSkulls", Value(prms), "", {}, {}});
 }
 void show_end() { enter({"src/screenEnd", Value(), "", {}, {}}); }

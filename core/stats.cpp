@@ -1,5 +1,7 @@
 #include "core/stats.h"
 
+#include <unordered_map>
+
 #include "content/keys.h"
 #include "framework/globals.h"
 #include "framework/tavikAchievements.h"
@@ -20,15 +22,22 @@ Table& statsOf(Table& record) {
   return *s;
 }
 
-Key runKey(std::string_view id) { return Key("run_" + std::string(id)); }
+// "run_<id>", made once per statistic id.
+const Key& runKey(std::string_view id) {
+  static const std::string prefix = "run_";
+  static std::unordered_map<std::string, Key> keys;
+  auto it = keys.find(std::string(id));
+  if (it == keys.end()) it = keys.emplace(std::string(id), Key(prefix + std::string(id))).first;
+  return it->second;
+}
 
 }  // namespace
 
 double addLoginStat(std::string_view id, double val) {
   Table& stats = statsOf(*save_obj());
-  Key k(id);
-  double total = stats.num(k) + val;
-  stats.set(k, total);
+  Key key(id);
+  double total = stats.num(key) + val;
+  stats.set(key, total);
   submitScoresExt()(std::string(id), total);
   return total;
 }
@@ -47,15 +56,15 @@ void setRunStat(std::string_view id, double val) { statsOf(*login_obj()).set(run
 
 void addRunStat(std::string_view id, double val) {
   Table& stats = statsOf(*login_obj());
-  Key k = runKey(id);
-  stats.set(k, stats.num(k) + val);
+  const Key& key = runKey(id);
+  stats.set(key, stats.num(key) + val);
 }
 
 double getRunStat(std::string_view id) {
   Table& stats = statsOf(*login_obj());
-  Key k = runKey(id);
-  if (!stats.get(k).isNumber()) stats.set(k, 0);
-  return stats.num(k);
+  const Key& key = runKey(id);
+  if (!stats.get(key).isNumber()) stats.set(key, 0);
+  return stats.num(key);
 }
 
 void submitStatScore(std::string_view id, double val) {
@@ -88,7 +97,7 @@ TableRef leaderboardIdsFor(const BuildFlags& flags) {
     // The ids of our registration with the mobile game service.
     for (const auto& id : leaderboardStats()) ids->set(Key(id), "vellmoor_board_" + id);
   } else if (b == "win32") {
-    ids->set(VM_KEY("scores"), "Scores");
+    ids->set(k::scores, "Scores");
   }
   return ids;
 }

@@ -24,6 +24,8 @@ const std::map<std::string, std::string> kColdFiles = {
     {"content/keys.h", "the constants themselves"},
     {"content/keys.cpp", "makes the pattern keys once"},
     {"core/records.cpp", "the records' defaults, files and migration: start-up and saving"},
+    {"core/packs.cpp", "the content packs and the catalogue's preparation: start-up only"},
+    {"core/main.cpp", "the start-up chunk and its steps"},
     {"core/app/vellmoor_main.cpp", "the program's entry"},
 };
 
