@@ -164,8 +164,9 @@ void Battle::buildRelicCache() {
   relicByEvent_.clear();
   relicCacheBuilt_ = true;
   TableRef relics = run->tbl(k::relics);
-  relicCacheFor_ = relics.get();
+  relicTable_ = relics;
   relicCacheSize_ = relics ? relics->fieldCount() : 0;
+  heard_.clear();
   if (!relics) return;
   for (const auto& [tag, held] : relics->fields()) {
     if (!held.truthy()) continue;
@@ -184,15 +185,18 @@ void Battle::buildRelicCache() {
 }
 
 const std::vector<Battle::RelicListener>* Battle::relicListeners(const Key& event) {
-  TableRef relics = run->tbl(k::relics);
-  if (!relicCacheBuilt_ || relics.get() != relicCacheFor_ || (relics && relics->fieldCount() != relicCacheSize_))
-    buildRelicCache();
+  if (!relicCacheBuilt_ || (relicTable_ && relicTable_->fieldCount() != relicCacheSize_)) buildRelicCache();
   auto it = relicByEvent_.find(event);
   return it == relicByEvent_.end() ? nullptr : &it->second;
 }
 
 bool Battle::unheard(const Key& event) {
-  return !stats.listeners(event) && !relicListeners(event) && !handEvents_.count(event) && !hooks.turnPets;
+  if (hooks.turnPets) return false;
+  relicListeners(event);  // rebuilds the relic cache (and forgets what was heard) when the relics changed
+  auto it = heard_.find(event);
+  if (it == heard_.end())
+    it = heard_.emplace(event, stats.listeners(event) || relicListeners(event) || handEvents_.count(event)).first;
+  return !it->second;
 }
 
 }  // namespace vm::battle

@@ -144,8 +144,12 @@ class Battle {
   // ---- relics ------------------------------------------------------------
   // Once-per-battle relic plays already spent (every battle starts armed).
   std::unordered_set<Key, KeyHash> relicSpent;
-  // Call after the run's relic map changed during the battle.
-  void relicsChanged() { relicCacheBuilt_ = false; }
+  // Relics gained or lost during the battle are seen at once; call this
+  // when the run's relic map itself was replaced, or a relic's value changed.
+  void relicsChanged() {
+    relicCacheBuilt_ = false;
+    heard_.clear();
+  }
 
   // ---- modal choices -------------------------------------------------------
   using OnAnswer = std::function<void(Battle&, const Decision&, const Picks&)>;
@@ -211,8 +215,9 @@ class Battle {
   std::array<bool, 3> limitsHit_{};
 
   bool relicCacheBuilt_ = false;
-  const Table* relicCacheFor_ = nullptr;
+  TableRef relicTable_;
   std::size_t relicCacheSize_ = 0;
+  std::unordered_map<Key, bool, KeyHash> heard_;  // events something answers
   std::unordered_map<Key, std::vector<RelicListener>, KeyHash> relicByEvent_;
   std::unordered_set<Key, KeyHash> handEvents_;  // events some battle card answers with `onEvent`
   friend Card makeCard(Battle&, TableRef);

@@ -56,21 +56,19 @@ bool Clock::step() {
   // Work started from here on waits for the next frame.
   const TaskId firstNew = nextId_ + 1;
 
-  // Due deadlines, earliest first, then in the order they were set.
-  for (;;) {
-    TaskId due = 0;
-    std::int64_t dueAt = 0;
-    deadlines_.each([&](TaskId id, const Deadline& d) {
-      if (id < firstNew && d.atMicros <= micros_ && (!due || d.atMicros < dueAt)) {
-        due = id;
-        dueAt = d.atMicros;
-      }
-    });
-    if (!due) break;
-    Deadline* d = deadlines_.find(due);
+  // Due deadlines, earliest first, then in the order they were set; one
+  // that was cancelled by an earlier one of the same frame does not run.
+  due_.clear();
+  deadlines_.each([&](TaskId id, const Deadline& d) {
+    if (id < firstNew && d.atMicros <= micros_) due_.emplace_back(d.atMicros, id);
+  });
+  std::sort(due_.begin(), due_.end());
+  for (const auto& [at, id] : due_) {
+    Deadline* d = deadlines_.find(id);
+    if (!d) continue;
     auto fn = std::move(d->fn);
     int* gate = d->gate;
-    deadlines_.remove(due);
+    deadlines_.remove(id);
     ran = true;
     fn();
     lower(gate);

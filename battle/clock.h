@@ -78,6 +78,7 @@ class Clock {
   TaskId nextId_ = 0;  // one counter for both lists
   CallbackList<Task> tasks_;  // in start order
   CallbackList<Deadline> deadlines_;
+  std::vector<std::pair<std::int64_t, TaskId>> due_;
   bool idle_ = true;
 };
 

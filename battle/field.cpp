@@ -140,7 +140,7 @@ void pumpTexts(Battle& b, UnitId id);
 
 void schedulePump(Battle& b, UnitId id) {
   Unit& u = b.unit(id);
-  if (u.texts.empty() || (u.textPump && b.clock.pending(u.textPump))) return;
+  if (u.texts.empty() || u.textPump) return;  // one pump at a time
   std::int64_t wait = u.lastTextMs + b.durations.of(Dur::TextPace) - b.clock.nowMs();
   u.textPump = b.clock.after(wait, [&b, id] { pumpTexts(b, id); });
 }

@@ -42,7 +42,8 @@ Card makeCard(Battle& b, TableRef rec) {
   if (!rec) rec = Table::make();
   Card c{b.nextCardId++, rec, Key(rec->str(k::tag)), false};
   if (TableRef onEvent = rec->tbl(k::onEvent))
-    if (const Value* e = onEvent->find(k::event); e && e->isString()) b.handEvents_.insert(Key(e->asString()));
+    if (const Value* e = onEvent->find(k::event); e && e->isString() && b.handEvents_.insert(Key(e->asString())).second)
+      b.heard_.erase(Key(e->asString()));
   return c;
 }
 

@@ -173,7 +173,7 @@ void giveConditionStacks(Battle& b, const Table& record, UnitId target, UnitId s
   for (const StackChange& c : conditionStacksOf(b.cat, record, b.rng)) {
     UnitId to = c.toSource ? source : target;
     if (to == kNoUnit) continue;
-    addStat(b, to, b.stats.intern(Key(c.tag)), c.amount, source);
+    addStat(b, to, b.stats.intern(c.key), c.amount, source);
   }
 }
 

@@ -231,3 +231,25 @@ TEST(Dispatch, PlayedCardEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dispatch, RelicGainedDuringTheBattleAnswersAtOnce) {
+  vmtest::Arena a;
+  a.relic("Late Bell", R"({"event": "turn", "play": {"range": "self", "dex": 1}})", false);
+  a.start();
+  bt::fire(a.b(), a.hero(), vm::Key("turn"), a.hero());
+  EXPECT_EQ(a.stat(a.hero(), "dex"), 0);
+  a.run->tbl("relics")->set("Late Bell", true);
+  bt::fire(a.b(), a.hero(), vm::Key("turn"), a.hero());
+  EXPECT_EQ(a.stat(a.hero(), "dex"), 1);
+  // A card answering an event joins the battle: its event is heard from then on.
+  bt::Card echo = bt::makeCard(a.b(), vmtest::rec(R"({"tag": "Echo", "onEvent": {"event": "scry",
+                                                      "play": {"range": "self", "dex": 5}}})"));
+  bt::fire(a.b(), a.hero(), vm::Key("scry"), a.hero());
+  bt::addCardToHand(a.b(), echo);
+  bt::fire(a.b(), a.hero(), vm::Key("scry"), a.hero());
+  EXPECT_EQ(a.stat(a.hero(), "dex"), 6);
+}
+
+}  // namespace
