@@ -61,16 +61,18 @@ void StartupFrames(benchmark::State& st) {
     plate->strokeWidth = 4;
     plate->setStrokeColor(0.75f, 0.6f, 0.25f);
     newText(title, "Vellmoor", cx, cy, "bold", 72)->setFillColor(0.95f, 0.85f, 0.55f);
+    vm::allowStartUpAgain();
     auto t0 = Clock::now();
     vm::StartOptions o;
     o.documents = docs.string();
     vm::startUp(o);
     st.counters["chunk_ms"] = msSince(t0);
-    HookId steps = 0;
-    steps = addFrameHook([&steps, title] {
-      bool more = vm::startupSteps().runOne();
-      if (!title->isRemoved() && vm::director().getCurrHandler()) title->removeSelf();
-      if (!more) removeFrameHook(steps);
+    // The start-up runs its own steps, one per frame.
+    HookId titleHook = 0;
+    titleHook = addFrameHook([&titleHook, title] {
+      if (title->isRemoved() || !vm::director().getCurrHandler()) return;
+      title->removeSelf();
+      removeFrameHook(titleHook);
     });
     double worst = 0;
     int over = 0;

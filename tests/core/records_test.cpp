@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/main.h"
+#include "framework/buildflags.h"
 #include "framework/globals.h"
 #include "framework/log.h"
 #include "framework/tavikBase64.h"
@@ -432,4 +433,32 @@ TEST_F(RecordsTest, TheSaveMomentTable) {
         if (l.starts_with("Saving(")) written.push_back(l.substr(7, l.find(')') - 7));
       EXPECT_EQ(written, run ? c.withRun : c.noRun);
     }
+}
+
+TEST_F(RecordsTest, TheWindowGoesFullScreenOnAFirstLinuxStartOrWhenTheSettingsSaySo) {
+  struct Case {
+    const char* settings;  // nullptr: no file
+    const char* build;
+    std::vector<bool> calls;
+  } cases[] = {
+      {nullptr, "linux", {true}},
+      {nullptr, "win32", {}},
+      {"{\"fullscreen\": true}", "win32", {true}},
+      {"{\"fullscreen\": false}", "linux", {}},
+      {"{\"relicNames\": true}", "linux", {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.build) + " " + (c.settings ? c.settings : "no file"));
+    fs::remove(fs::path(docs) / "settings.json");
+    if (c.settings) put("settings.json", c.settings);
+    build().optionsBuild = c.build;
+    build().derive();
+    std::vector<bool> calls;
+    recordHooks().setFullscreen = [&](bool on) { calls.push_back(on); };
+    setRecordDefaults();
+    loadGame();
+    EXPECT_EQ(calls, c.calls);
+  }
+  build() = BuildFlags();
+  build().derive();
 }
