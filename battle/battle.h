@@ -124,6 +124,7 @@ class Battle {
   bool ended = false;
   std::int64_t playNumber = 1;  // raised at every application of a record (merges floating numbers)
   CardId nextCardId = 1;
+  int refilling = 0;  // refills whose "shuffle" is being answered
   int nextEnemyNumber = 1;
 
   // Combatants: every one ever made, by id; `units` is the field list in the

@@ -91,11 +91,16 @@ void refillDeck(Battle& b) {
     moved(b, c, Pile::Draw, Pile::Deck, CardMove::Moved);
   }
   shuffleDeck(b);
+  ++b.refilling;
   fire(b, b.hero, k::shuffle, b.hero);
+  --b.refilling;
 }
 
 void drawCard(Battle& b, bool innate, const TableRef& ifDraw, bool onlyKeepZero) {
-  if (b.piles.deck.empty()) refillDeck(b);
+  // A draw made by an answer to the refill's own "shuffle" finds nothing to
+  // refill from when both piles are empty: it draws nothing instead of
+  // refilling (and announcing a shuffle) again without end.
+  if (b.piles.deck.empty() && !(b.refilling > 0 && b.piles.draw.empty())) refillDeck(b);
   auto& deck = b.piles.deck;
   if (deck.empty()) return;
   std::size_t at = deck.size() - 1;

@@ -59,6 +59,25 @@ TEST(Piles, DrawTakesTheTopAndRefillsFromTheDiscardPile) {
   EXPECT_EQ(a.countLines("event 0 shuffle"), 2u);
 }
 
+TEST(Piles, DrawAnsweringTheShuffleOfEmptyPilesEnds) {
+  // A relic that draws on every shuffle, with both piles empty.
+  Arena a;
+  a.relic("Wind Chime", R"({"event": "shuffle", "play": {"range": "self", "draw": 1}})").start();
+  a.b().log.traceTriggers = true;
+  bt::drawCard(a.b());
+  EXPECT_EQ(a.countLines("event 0 shuffle"), 1u);
+  EXPECT_FALSE(a.b().limitHit(bt::LimitKind::DispatchDepth));
+  EXPECT_EQ(a.services.count("bug"), 0u);
+  // With cards to refill from, the answer's draw takes one of them.
+  Arena c;
+  deckOf(c, 3).relic("Wind Chime", R"({"event": "shuffle", "play": {"range": "self", "draw": 1}})").start();
+  auto& p = c.b().piles;
+  p.draw = p.deck;
+  p.deck.clear();
+  bt::drawCard(c.b());
+  EXPECT_EQ(p.hand.size(), 2u);
+}
+
 TEST(Piles, DrawCountTable) {
   struct Case {
     const char* name;
