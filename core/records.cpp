@@ -30,6 +30,22 @@ TableRef emptyList() {
 }
 
 const char* kPinFile = "cloud.pin";
+const char* kTokenFile = "db_auth.json";
+
+// The databases' access tokens, "db_<which>_auth": secrets, like the PIN.
+bool isTokenKey(const std::string& k) {
+  return k.size() > 8 && k.rfind("db_", 0) == 0 && k.compare(k.size() - 5, 5, "_auth") == 0;
+}
+// Takes the secrets out of a settings record; true when it held any.
+bool stripSecrets(Table& s) {
+  bool had = s.has("playerPIN");
+  s.remove("playerPIN");
+  std::vector<Key> tokens;
+  for (const auto& [k, v] : s.fields())
+    if (isTokenKey(k.str())) tokens.push_back(k);
+  for (const Key& k : tokens) s.remove(k);
+  return had || !tokens.empty();
+}
 
 // ---- record files and their backups ------------------------------------------
 
@@ -244,7 +260,9 @@ void normaliseRun(Table& r) {
 
 void loadGame() {
   auto& hooks = recordHooks();
+  bool secretsInSettings = false;
   if (TableRef s = readRecordFile("settings.json")) {
+    secretsInSettings = stripSecrets(*s->shallowCopy());
     TableRef merged = defaultSettings();
     mergeOver(*merged, *s);
     replaceContents(*settings(), *merged);
@@ -252,9 +270,20 @@ void loadGame() {
   } else if (build().options_desctop && build().optionsBuild == "linux" && hooks.setFullscreen) {
     hooks.setFullscreen(true);
   }
-  // The PIN comes from its own file; one still found in an old settings file
-  // is kept in memory and leaves the file at the next save.
+  // The secrets come from their owner-only files: the PIN from "cloud.pin",
+  // the access tokens from "db_auth.json" (a token written into the settings
+  // file by hand wins). One still found in the settings file is kept in
+  // memory and the files are written again at once, so that it leaves the
+  // settings file, which every user may read, and its backup.
+  if (TableRef tokens = readRecordFile(kTokenFile))
+    for (const auto& [k, v] : tokens->fields())
+      if (isTokenKey(k.str()) && v.isString() && !settings()->has(k)) settings()->set(k, v);
   if (auto pin = loadFile(kPinFile)) settings()->set("playerPIN", *pin);
+  if (secretsInSettings && saveSettings()) {
+    std::string bak = backupName("settings.json");
+    if (auto text = loadFile(bak))
+      if (TableRef old = decodeRecord(*text, nullptr); old && stripSecrets(*old)) saveFile(bak, dumpJson(Value(old)));
+  }
 
   if (TableRef p = readRecordFile(std::string(options_save_fname) + ".json")) {
     normaliseProfile(*p);
@@ -301,15 +330,24 @@ bool saveGame() {
 bool saveSettings() {
   const TableRef& s = settings();
   Value pin = s->get("playerPIN");
+  TableRef tokens = Table::make();
+  for (const auto& [k, v] : s->fields())
+    if (isTokenKey(k.str()) && v.isString() && !v.asString().empty()) tokens->set(k, v);
   TableRef out = s->shallowCopy();
-  out->remove("playerPIN");
-  bool ok = writeRecordFile("settings.json", dumpJson(Value(out)));
+  stripSecrets(*out);
+  // The secrets first, into files only the player's account may read.
+  bool ok = true;
   if (pin.isString() && !pin.asString().empty()) {
-    ok = saveFile(kPinFile, pin.asString(), Dir::Documents, true) && ok;
+    ok = saveFile(kPinFile, pin.asString(), Dir::Documents, true);
   } else {
     removeFile(kPinFile);
   }
-  return ok;
+  if (tokens->fieldCount() > 0) {
+    ok = saveFile(kTokenFile, dumpJson(Value(tokens)), Dir::Documents, true) && ok;
+  } else if (loadFile(kTokenFile)) {
+    removeFile(kTokenFile);
+  }
+  return writeRecordFile("settings.json", dumpJson(Value(out))) && ok;
 }
 
 std::string runFileName(std::string_view heroClass) { return "save_" + safeFileStem(heroClass) + ".json"; }

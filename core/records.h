@@ -25,8 +25,11 @@
 // rename writes the profile alone and never puts a default run, or another
 // class's, over a saved run.
 //
-// The cloud PIN `playerPIN` is never written into "settings.json": it is kept
-// in the owner-only file "cloud.pin" beside it.
+// Secrets are never written into "settings.json", which every user may read:
+// the cloud PIN `playerPIN` is kept in the owner-only file "cloud.pin" and
+// the databases' access tokens `db_<which>_auth` in the owner-only
+// "db_auth.json" beside it. A secret found in a settings file moves to its
+// file when the settings are loaded (and leaves the settings backup too).
 #pragma once
 
 #include <functional>

@@ -91,7 +91,8 @@ void TavikScale::saveScales() const {
   t->set("tutorials", options_tutorials);
   if (playerName) t->set("playerName", *playerName);
   if (playerPIN) t->set("playerPIN", *playerPIN);
-  saveFile(fileName(), dumpJson(Value(t)));
+  // A file that carries the PIN is readable by the player's account alone.
+  saveFile(fileName(), dumpJson(Value(t)), Dir::Documents, t->has("playerPIN"));
 }
 
 void TavikScale::default_() {

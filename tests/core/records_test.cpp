@@ -173,6 +173,42 @@ TEST_F(RecordsTest, CloudPinStaysOutOfTheSettingsFile) {
   EXPECT_FALSE(fs::exists(fs::path(docs) / "cloud.pin"));
 }
 
+TEST_F(RecordsTest, AccessTokensLiveOnlyInAnOwnerOnlyFile) {
+  // An old settings file with tokens in the clear, as written by hand.
+  put("settings.json",
+      "{\"db_db\":\"http://127.0.0.1:9/\",\"db_db_auth\":\"tok-db\",\"db_bugs_auth\":\"tok-bugs\","
+      "\"db_forge_auth\":\"\",\"auth\":\"plain\",\"playerName\":\"Ann\"}");
+  loadGame();
+  EXPECT_EQ(settings()->str("db_db_auth"), "tok-db");
+  EXPECT_EQ(settings()->str("db_bugs_auth"), "tok-bugs");
+  // Moved at once: the settings file keeps everything but the secrets.
+  std::string text = *loadFile("settings.json");
+  for (const char* secret : {"tok-db", "tok-bugs", "db_forge_auth"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  for (const char* kept : {"db_db", "plain", "Ann"}) EXPECT_NE(text.find(kept), std::string::npos) << kept;
+  struct stat st {};
+  ASSERT_EQ(::stat((fs::path(docs) / "db_auth.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto tokens = parseJson(*loadFile("db_auth.json"));
+  EXPECT_EQ(tokens->get("db_db_auth"), Value("tok-db"));
+  EXPECT_TRUE(tokens->get("db_forge_auth").isNil());  // an empty token is none
+
+  // They come back from their file; a token written into the settings file
+  // later replaces the stored one.
+  setRecordDefaults();
+  loadGame();
+  EXPECT_EQ(settings()->str("db_bugs_auth"), "tok-bugs");
+  put("settings.json", "{\"db_db_auth\":\"tok-new\"}");
+  setRecordDefaults();
+  loadGame();
+  EXPECT_EQ(settings()->str("db_db_auth"), "tok-new");
+  EXPECT_EQ(settings()->str("db_bugs_auth"), "tok-bugs");
+
+  settings()->remove("db_db_auth");
+  settings()->remove("db_bugs_auth");
+  ASSERT_TRUE(saveSettings());
+  EXPECT_FALSE(fs::exists(fs::path(docs) / "db_auth.json"));
+}
+
 TEST_F(RecordsTest, OldProfilesTurnHeroUnlocksIntoDiamonds) {
   TableRef heroes = Table::list({Table::record({{"class", "red"}}), Table::record({{"class", "green"}})});
   struct Case {

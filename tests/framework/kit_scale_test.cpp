@@ -1,6 +1,7 @@
 // Screen scale: the default table with its corrections, the per-mode scale
 // file and the bounds that keep the scale controls on screen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "framework/buildflags.h"
 #include "framework/tavikHelper.h"
@@ -148,6 +149,24 @@ TEST_F(ScaleFile, PassThroughValuesComeBackAndUnsetOnesAreDropped) {
   vm::options_cursor = vm::Value();
   scale.saveScales();
   EXPECT_FALSE(file()->has("cursor"));
+}
+
+TEST_F(ScaleFile, AFileThatCarriesThePinIsOwnerOnly) {
+  auto mode = [&] {
+    struct stat st {};
+    ::stat((vm::documentsDir() + "/" + scale.fileName()).c_str(), &st);
+    return st.st_mode & 0777;
+  };
+  ::umask(022);
+  scale.saveScales();
+  EXPECT_EQ(mode(), 0644u);
+  vm::playerPIN = "7315";
+  scale.saveScales();
+  EXPECT_EQ(file()->str("playerPIN"), "7315");  // the stored form stays
+  EXPECT_EQ(mode(), 0600u);
+  vm::playerPIN.reset();
+  scale.saveScales();  // the PIN read back from the file is still in it
+  EXPECT_EQ(mode(), 0600u);
 }
 
 TEST_F(ScaleFile, BrokenFilesMeanNoSettings) {
