@@ -185,6 +185,9 @@ TEST_F(RecordsTest, AccessTokensLiveOnlyInAnOwnerOnlyFile) {
   std::string text = *loadFile("settings.json");
   for (const char* secret : {"tok-db", "tok-bugs", "db_forge_auth"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   for (const char* kept : {"db_db", "plain", "Ann"}) EXPECT_NE(text.find(kept), std::string::npos) << kept;
+  for (const char* file : {"settings.json.bak", "settings.json"})
+    if (auto kept = loadFile(file)) EXPECT_EQ(kept->find("tok-"), std::string::npos) << file;  // nor its backup
+  ASSERT_TRUE(loadFile("settings.json.bak"));
   struct stat st {};
   ASSERT_EQ(::stat((fs::path(docs) / "db_auth.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
