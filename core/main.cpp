@@ -32,6 +32,7 @@
 #include "framework/tavikSounds.h"
 #include "framework/tavikWidgets.h"
 #include "framework/tavikXML.h"
+#include "framework/value_json.h"
 #include "platform/app.h"
 #include "platform/errors.h"
 #include "platform/events.h"
@@ -242,7 +243,7 @@ void startUp(const StartOptions& options) {
   if (developmentEnvironment()) {
     if (!playerName) playerName = "Debug";
     show_msg("options: " + build().optionsBuild + ", " + build().optionsPublisher + ", " + build().optionsVersion +
-             ", steam:" + (build().options_steam ? "true" : "false") + ", " + std::to_string(scaleGraphics));
+             ", steam:" + (build().options_steam ? "true" : "false") + ", " + formatNumber(scaleGraphics));
   }
   if (display && (build().options_debug || build().options_cheats)) newProfilingPanel();
   log("start-up: documents in " + documentsDir() + ", language " + language().current_id());
