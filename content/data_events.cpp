@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/card_obj.h"
 #include "content/catalogue_check.h"
 #include "content/run_content.h"
 #include "content/data_enemies.h"
@@ -276,6 +277,140 @@ struct OptionChecker {
   }
 };
 
+// What an option gives and what it asks in return, as the check pass
+// judges it.
+bool namesNegativeCard(const Catalogue& c, const Value& v) {
+  auto negative = [&](const Value& tag) {
+    TableRef card = tag.isString() ? c.findCard(tag.asString()) : nullptr;
+    if (!card) return false;
+    std::int64_t t = card->integer(k::ctype, 0);
+    return t == CTYPE_STATUS || t == CTYPE_CURSE || card->str(k::class_) == "negative";
+  };
+  if (const Table* list = v.tablePtr()) {
+    for (const Value& x : list->items())
+      if (negative(x)) return true;
+    return false;
+  }
+  return negative(v);
+}
+
+bool positive(const Table& t, const Key& key) {
+  const Value* v = t.find(key);
+  if (!v) return false;
+  if (v->isNumber()) return v->asNumber() > 0;
+  if (v->isBool()) return v->asBool();
+  return true;
+}
+
+bool negativeNumber(const Table& t, const Key& key) {
+  const Value* v = t.find(key);
+  return v && v->isNumber() && v->asNumber() < 0;
+}
+
+bool randomRemoval(const Table& t) {
+  const Value* v = t.find(k::removecard);
+  return v && v->isString() && (v->asString() == "rnd" || v->asString() == "all");
+}
+}  // namespace
+
+bool optionGains(const Catalogue& c, const Table& t) {
+  for (const Key* gift : {&k::money, &k::relic, &k::relic1, &k::relic2, &k::relic3, &k::relic4, &k::randomrelic,
+                          &k::potion, &k::heal, &k::hpmax, &k::hpmaxper, &k::card1, &k::card2, &k::card3,
+                          &k::cardPicks, &k::cardRnd, &k::cardRndColorless, &k::upgrade, &k::upgraderandom,
+                          &k::upgradeskills, &k::upgradeattacks, &k::dublicate, &k::removecurses, &k::transform,
+                          &k::herobonus})
+    if (positive(t, *gift)) return true;
+  for (const Key* cards : {&k::card, &k::cards})
+    if (const Value* v = t.find(*cards); v && !namesNegativeCard(c, *v)) return true;
+  return t.has(k::removecard) && !randomRemoval(t);
+}
+
+bool optionAsks(const Catalogue& c, const Table& t) {
+  for (const Key* cost : {&k::dmg, &k::moneylose, &k::curse, &k::loserelics0, &k::enemiesbonus, &k::price, &k::rnd,
+                          &k::search, &k::fight, &k::minigame, &k::actions, &k::transform, &k::rewards})
+    if (positive(t, *cost)) return true;
+  if (negativeNumber(t, k::hpmax) || negativeNumber(t, k::hpmaxper) || randomRemoval(t)) return true;
+  for (const Key* cards : {&k::card, &k::cards})
+    if (const Value* v = t.find(*cards); v && namesNegativeCard(c, *v)) return true;
+  return false;
+}
+
+std::string optionTextFault(const Catalogue&, const Table& t) {
+  std::string text;
+  for (char ch : t.str(k::txt)) {
+    if ((ch >= 'a' && ch <= 'z') || ch == '\'' || ch == ' ') text += ch;
+    else if (ch >= 'A' && ch <= 'Z') text += static_cast<char>(ch - 'A' + 'a');
+    else text += ' ';
+  }
+  std::vector<std::string> words;
+  std::string w;
+  for (char ch : text + " ") {
+    if (ch == ' ') {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+    } else {
+      w += ch;
+    }
+  }
+  if (words.empty()) return "";
+  auto has = [&](std::initializer_list<std::string_view> set) {
+    for (const std::string& x : words)
+      for (std::string_view s : set)
+        if (x == s) return true;
+    return false;
+  };
+  const bool pays = t.has(k::moneylose) || (t.tbl(k::price) && t.tbl(k::price)->tbl(k::cost) &&
+                                            t.tbl(k::price)->tbl(k::cost)->has(k::money));
+  if (has({"buy", "buys", "pay", "pays", "purchase", "bribe", "hire"}) && !pays)
+    return "it says it pays, but asks no gold";
+  const bool gives = t.has(k::moneylose) || t.has(k::price) || t.has(k::removecard) || t.has(k::transform) ||
+                     positive(t, k::dmg) || negativeNumber(t, k::hpmax) || negativeNumber(t, k::hpmaxper) ||
+                     t.has(k::rewards) || t.has(k::loserelics0);
+  if (has({"sell", "sells", "trade", "offer", "give", "barter", "swap", "donate"}) && !gives)
+    return "it says it gives something away, but takes nothing";
+  if (has({"steal", "rob", "pilfer", "loot"}) && pays) return "it says it steals, but pays";
+  const bool leaving = text.find_first_not_of(' ') != std::string::npos &&
+                       (words == std::vector<std::string>{"leave"} ||
+                        (words.size() > 2 && words[words.size() - 2] == "and" && words.back() == "leave") ||
+                        words == std::vector<std::string>{"walk", "away"});
+  if (leaving)
+    for (const auto& [key, v] : t.fields())
+      if (key != k::txt && key != k::hint && key != k::msg && key != k::proceed && key != k::disabled)
+        return "it says it leaves, but does more";
+  return "";
+}
+
+namespace {
+// An option list of an event (its options, or the ones an option opens):
+// each option's text says what it does, and every gain has its price, its
+// risk or, in a list of several gains, the choice of one over the others.
+void checkOptionList(CheckContext& cx, const Table& list, const std::string& file, const std::string& tag,
+                     const std::string& path) {
+  const Catalogue& c = cx.cat;
+  // Options that offer something: a gain of their own, or one bought,
+  // risked, fought for or played for.
+  std::size_t gainful = 0;
+  for (const Value& v : list.items())
+    if (const Table* o = v.tablePtr())
+      if (optionGains(c, *o) || o->has(k::price) || o->has(k::rnd) || o->has(k::reward) || o->has(k::search) ||
+          o->has(k::minigame))
+        ++gainful;
+  for (std::size_t i = 1; i <= list.size(); ++i) {
+    const Table* o = list.at(i).tablePtr();
+    if (!o) continue;
+    std::string at = path + std::to_string(i);
+    if (optionGains(c, *o) && !optionAsks(c, *o) && gainful < 2)
+      cx.issue(CheckIssue::Kind::FreeGain, file, tag, at,
+               "\"" + o->str(k::txt) + "\" gains without a price, a risk or a choice");
+    std::string fault = optionTextFault(c, *o);
+    if (!fault.empty()) cx.issue(CheckIssue::Kind::OptionText, file, tag, at, "\"" + o->str(k::txt) + "\": " + fault);
+    if (TableRef sub = o->tbl(k::actions)) checkOptionList(cx, *sub, file, tag, at + ".actions.");
+    if (TableRef rnd = o->tbl(k::rnd))
+      if (TableRef fail = rnd->tbl(k::onFail))
+        if (TableRef sub = fail->tbl(k::actions)) checkOptionList(cx, *sub, file, tag, at + ".rnd.onFail.actions.");
+  }
+}
+
 // An act number, or "any" where it may stand.
 void checkAct(CheckContext& cx, const Table& e, const char* key, bool any, const std::string& file,
               const std::string& tag) {
@@ -308,6 +443,7 @@ void checkRunOptions(CheckContext& cx) {
     else
       for (std::size_t i = 1; i <= acts->size(); ++i) oc.table(acts->at(i), "actions." + std::to_string(i) + ".");
     if (TableRef loots = e->tbl(k::loots)) oc.table(Value(loots), "loots.", {"nothing"});
+    if (acts) checkOptionList(cx, *acts, oc.file, oc.tag, "actions.");
   }
   struct ListRule {
     const char* list;

@@ -206,7 +206,10 @@ TEST(CatalogueCheck, ReportsEachKindOfContentFaultOnAFixturePack) {
     "elites":[{"tag":"Crab Court","lvl":1,"units":["Wall Crab","Wall Crab"]},{"tag":"Toad Pit","lvl":2,"units":["Swamp Toad"]}]})")
       .file("data_events", R"({"events":[
       {"tag":"Far Shore","lvl":7,"actions":[{"txt":"Wade in.","dmg":3,"rnd":{"chance":150,"potion":1}},{"txt":"Leave."}]},
-      {"tag":"Odd Stall","lvl":"any","actions":[{"txt":"Haggle.","moneylose":20,"monney":50},{"txt":"Leave."}]}]})")
+      {"tag":"Odd Stall","lvl":"any","actions":[{"txt":"Haggle.","moneylose":20,"monney":50},{"txt":"Leave."}]},
+      {"tag":"Free Well","lvl":1,"actions":[{"txt":"Drink deep.","heal":0.5},{"txt":"Leave."}]},
+      {"tag":"Hawker","lvl":1,"actions":[{"txt":"Buy a charm.","potion":1},{"txt":"Sell your boots.","money":20},
+        {"txt":"Walk away.","money":5}]}]})")
       .file("data_relics", R"({"relics":[
       {"tag":"Gear Charm","rarity":1,"scin":40,"condition":{"event":"battle_start","play":{"range":"self","exhaust":true,"armor":3,"summon":{"amount":1,"list":["Rat"]}}}},
       {"tag":"Turnstone","rarity":1,"scin":41,"condition":{"event":"turns","play":{"range":"self","dex":1}}},
@@ -253,6 +256,12 @@ TEST(CatalogueCheck, ReportsEachKindOfContentFaultOnAFixturePack) {
       // the elites of level 2 are weaker than those of level 1
       {"elite squads of level 2", "hp", K::EliteCurve},
       {"elite squads of level 2", "biggest hit", K::EliteCurve},
+      // an event gain with no price, risk or choice; texts that say
+      // otherwise than the option does
+      {"Free Well", "actions.1", K::FreeGain},
+      {"Hawker", "actions.1", K::OptionText},  // buys without a price
+      {"Hawker", "actions.2", K::OptionText},  // sells nothing
+      {"Hawker", "actions.3", K::OptionText},  // leaves with gold
   };
   std::vector<const CheckIssue*> matched;
   for (const Want& w : wants) {

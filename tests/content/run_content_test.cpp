@@ -148,7 +148,9 @@ TEST(RunContent, HitPointDistributionsHold) {
     ASSERT_FALSE(g.hp.empty());
     EXPECT_EQ(*std::min_element(g.hp.begin(), g.hp.end()), g.lo);
     EXPECT_EQ(*std::max_element(g.hp.begin(), g.hp.end()), g.hi);
-    if (g.median >= 0) EXPECT_EQ(median(g.hp), g.median);
+    if (g.median >= 0) {
+      EXPECT_EQ(median(g.hp), g.median);
+    }
   }
   EXPECT_EQ(groups[0].hp.size(), 12u);
   // 34 enemies roll extra hit points, 27 of them 4 to 6 and none above 14.
@@ -255,7 +257,9 @@ TEST(RunContent, TheEliteCurveRises) {
   for (const auto& [lvl, squads] : elite) {
     SCOPED_TRACE(lvl);
     for (double SquadFigures::*f : {&SquadFigures::hp, &SquadFigures::biggestHit}) {
-      if (before) EXPECT_GT(avg(squads, f), avg(*before, f));
+      if (before) {
+        EXPECT_GT(avg(squads, f), avg(*before, f));
+      }
       for (const SquadFigures& s : squads) EXPECT_GT(s.*f, avg(normal.at(lvl), f));
     }
     before = &squads;
@@ -273,7 +277,9 @@ TEST(RunContent, SplittersAreDrawnLikeWhatTheySplitInto) {
       std::string scin = getEnemyObjByTag(game(), t.asString(), lookups())->str("scin");
       spiders = spiders || scin.find("spider") != std::string::npos;
     }
-    if (spiders) EXPECT_NE(e.str("scin").find("spider"), std::string::npos) << e.str("tag");
+    if (spiders) {
+      EXPECT_NE(e.str("scin").find("spider"), std::string::npos) << e.str("tag");
+    }
   }
 }
 
@@ -292,7 +298,9 @@ TEST(RunContent, ReferencesResolve) {
     std::function<void(const Value&)> walk = [&](const Value& v) {
       Table* t = v.tablePtr();
       if (!t) return;
-      if (t->has("fight")) EXPECT_TRUE(getEnemySquadByTag(game(), t->str("fight"))) << t->str("fight");
+      if (t->has("fight")) {
+        EXPECT_TRUE(getEnemySquadByTag(game(), t->str("fight"))) << t->str("fight");
+      }
       for (const auto& [k, x] : t->fields()) walk(x);
       for (const Value& x : t->items()) walk(x);
     };
@@ -542,6 +550,84 @@ TEST(RunContent, ShopShelfFiltersAndPrices) {
   EXPECT_FALSE(chestTakesTier(4, 3));
   EXPECT_EQ(relicRunFields().size(), 35u);
   EXPECT_EQ(list("relics")->at(1).get("tag").asString(), game().members().at("relics_indexes")->tbl("Ember Heart")->str("tag"));
+}
+
+// The event tables: acts, options per event, the top-level keys of the
+// options and how many carry only a label.
+TEST(RunContent, EventTablesHold) {
+  std::map<std::string, int> acts, keys;
+  std::map<std::size_t, int> perEvent;
+  int options = 0, labels = 0, avatars = 0, loots = 0, nesting = 0;
+  for (const Value& v : list("events")->items()) {
+    const Table& e = *v.tablePtr();
+    std::string act = e.get("lvl").isString() ? e.str("lvl") : std::to_string(e.integer("lvl"));
+    if (e.has("lvl2")) act += " or " + std::to_string(e.integer("lvl2"));
+    ++acts[act];
+    TableRef opts = e.tbl("actions");
+    ++perEvent[opts->size()];
+    avatars += e.has("avatar");
+    loots += e.has("loots");
+    bool nests = false;
+    for (const Value& o : opts->items()) {
+      ++options;
+      int own = 0;
+      for (const auto& [k, x] : o.tablePtr()->fields()) {
+        if (k.str() == "txt") continue;
+        ++keys[k.str()];
+        ++own;
+        nests = nests || k.str() == "price" || k.str() == "rnd" || k.str() == "actions";
+      }
+      labels += own == 0;
+    }
+    nesting += nests;
+  }
+  EXPECT_EQ(acts, (std::map<std::string, int>{{"any", 16}, {"1", 8}, {"2", 7}, {"2 or 3", 1}}));
+  EXPECT_EQ(perEvent, (std::map<std::size_t, int>{{1, 1}, {2, 21}, {3, 8}, {4, 2}}));
+  EXPECT_EQ(options, 75);
+  EXPECT_EQ(labels, 24);
+  EXPECT_EQ(avatars, 2);
+  EXPECT_EQ(loots, 1);
+  EXPECT_EQ(nesting, 10);
+  const std::map<std::string, int> want = {
+      {"price", 10},       {"dmg", 7},        {"money", 6},      {"moneylose", 6},   {"upgrade", 5},
+      {"removecard", 4},   {"card", 4},       {"potion", 4},     {"relic", 3},       {"rnd", 3},
+      {"minigame", 2},     {"heal", 2},       {"transform", 2},  {"actions", 2},     {"msg", 2},
+      {"dublicate", 1},    {"randomrelic", 1}, {"hpmax", 1},     {"search", 1},      {"upgraderandom", 1},
+      {"proceed", 1},      {"removecurses", 1}, {"rewards", 1},  {"fight", 1},       {"reward", 1}};
+  EXPECT_EQ(keys, want);
+}
+
+// Every event option says what it does and pays for what it gives.
+TEST(RunContent, EventOptionsPayForTheirGains) {
+  struct Case {
+    const char* option;
+    bool gains, asks;
+    const char* text;  // the text fault, "" for none
+  } cases[] = {
+      {R"({"txt":"Drink.","heal":0.3})", true, false, ""},
+      {R"({"txt":"Help him.","money":60,"dmg":6})", true, true, ""},
+      {R"({"txt":"Take her curse.","card":"Festering Sore","money":120})", true, true, ""},
+      {R"({"txt":"Take his blade.","card":"Opening Volley"})", true, false, ""},
+      {R"({"txt":"Walk with them.","removecard":"rnd","potion":1})", true, true, ""},
+      {R"({"txt":"Wash a card.","removecard":1})", true, false, ""},
+      {R"({"txt":"Offer a card.","removecard":1,"rewards":[{"rarity":1,"heal":1}]})", true, true, ""},
+      {R"({"txt":"Pay the toll.","moneylose":9999})", false, true, ""},
+      {R"({"txt":"Buy a bottle.","potion":1})", true, false, "it says it pays, but asks no gold"},
+      {R"({"txt":"Buy a map.","price":{"cost":{"money":45},"cardPicks":1}})", false, true, ""},
+      {R"({"txt":"Sell your trinkets.","money":30})", true, false, "it says it gives something away, but takes nothing"},
+      {R"({"txt":"Give some of your life.","hpmax":-5})", false, true, ""},
+      {R"({"txt":"Rob his anvil.","upgraderandom":1,"moneylose":30})", true, true, "it says it steals, but pays"},
+      {R"({"txt":"Leave.","money":5})", true, false, "it says it leaves, but does more"},
+      {R"({"txt":"Pull your arm out and leave."})", false, false, ""},
+      {R"({"txt":"Leave an offering.","price":{"cost":{"money":50},"upgrade":1}})", false, true, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.option);
+    TableRef o = parse(k.option);
+    EXPECT_EQ(optionGains(game(), *o), k.gains);
+    EXPECT_EQ(optionAsks(game(), *o), k.asks);
+    EXPECT_EQ(optionTextFault(game(), *o), k.text);
+  }
 }
 
 TEST(RunContent, EventActsAndKeyOrder) {
