@@ -5,6 +5,7 @@
 #include "content/catalogue_check.h"
 #include "content/run_content.h"
 #include "content/triggers.h"
+#include "framework/value_json.h"
 #include "content/keys.h"
 
 namespace vm {
@@ -117,6 +118,80 @@ const std::vector<std::string_view>& relicLabels() {
   return labels;
 }
 
+namespace {
+// Keys of which more is better for the holder, where a relic gives them.
+const std::vector<Key>& moreIsBetter() {
+  static const std::vector<Key> keys = {
+      k::str,        k::dex,         k::armor,         k::draw,          k::energyAdd,      k::heal,
+      k::healTarget, k::dmg,         k::poison,        k::weak,          k::vulnerable,     k::frail,
+      k::scry,       k::spike,       k::artifact,      k::voodoo,        k::charmdouble,    k::hpmax,
+      k::money,      k::money_bonus, k::money_heals,   k::restheal,      k::cardontreasure, k::elitelootitems,
+      k::cardsreward, k::lives,      k::extraenergy,   k::energymax,     k::treasureextrarelic, k::easyenemies,
+      k::curses_negated, k::resthealper5cards, k::hiddentreasure, k::hiddennoenemies, k::cardonbattle};
+  return keys;
+}
+
+bool better(const Key& key) {
+  for (const Key& b : moreIsBetter())
+    if (b == key) return true;
+  return false;
+}
+
+// How a relic's numbers compare with another's of the same form: -1 when
+// it has no key the other lacks and none of its values above the other's
+// (worse or the same), +1 otherwise; 0 when they are not of one form.
+int compareNumbers(const Table& mine, const Table& theirs) {
+  bool anyBelowOrEqual = true;
+  for (const auto& [key, v] : mine.fields()) {
+    if (key == k::range || key == k::tag) continue;
+    const Value* o = theirs.find(key);
+    if (!o) return 1;  // it does something the other does not
+    if (v == *o) continue;
+    if (!v.isNumber() || !o->isNumber() || !better(key)) return 0;
+    if (v.asNumber() > o->asNumber()) anyBelowOrEqual = false;
+  }
+  if (mine.str(k::range) != theirs.str(k::range)) return 0;
+  return anyBelowOrEqual ? -1 : 1;
+}
+
+// Whether relic `shop` does no more than relic `lower`: identical, or of the
+// same form with no key the other lacks and no number above it.
+bool noBetterThan(const Table& shop, const Table& lower) {
+  if (shop.has(k::quest) || shop.has(k::cards) || shop.has(k::rest) || shop.has(k::relicupgrade)) {
+    for (const Key* part : {&k::quest, &k::cards, &k::rest, &k::login, &k::condition})
+      if (!(shop.get(*part) == lower.get(*part)) && dumpJson(shop.get(*part)) != dumpJson(lower.get(*part))) return false;
+    return true;
+  }
+  TableRef sc = shop.tbl(k::condition), lc = lower.tbl(k::condition);
+  TableRef sl = shop.tbl(k::login), ll = lower.tbl(k::login);
+  if (bool(sc) != bool(lc) || bool(sl) != bool(ll) || (!sc && !sl)) return false;
+  if (lower.has(k::quest) || lower.has(k::cards)) return false;
+  if (sl && compareNumbers(*sl, *ll) != -1) return false;
+  if (sc) {
+    for (const Key* same : {&k::event, &k::once, &k::transfer, &k::range})
+      if (!(sc->get(*same) == lc->get(*same))) return false;
+    TableRef sp = sc->tbl(k::play), lp = lc->tbl(k::play);
+    if (bool(sp) != bool(lp)) return false;
+    if (sp && compareNumbers(*sp, *lp) != -1) return false;
+    if (sc->has(k::login) || sc->has(k::quest))
+      if (dumpJson(sc->get(k::login)) != dumpJson(lc->get(k::login)) ||
+          dumpJson(sc->get(k::quest)) != dumpJson(lc->get(k::quest)))
+        return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::string weakShopRelic(const Catalogue& c, const Table& relic) {
+  if (relic.integer(k::rarity, -1) != 6) return "";
+  for (const Value& v : catalogueList(c, "relics")->items()) {
+    const Table* other = v.tablePtr();
+    if (!other || other == &relic || other->integer(k::rarity, 6) >= 6) continue;
+    if (noBetterThan(relic, *other)) return other->str(k::tag);
+  }
+  return "";
+}
+
 void checkRelics(CheckContext& cx) {
   Catalogue& c = cx.cat;
   using K = CheckIssue::Kind;
@@ -199,6 +274,10 @@ void checkRelics(CheckContext& cx) {
     }
     if (TableRef cards = r->tbl(k::cards))
       for (const Value& t : cards->items()) cx.requireCard(t.asString(), file, tag, "cards");
+    std::string lower = weakShopRelic(c, *r);
+    if (!lower.empty())
+      cx.issue(K::WeakShopRelic, file, tag, "", "a shop relic that does no more than \"" + lower + "\" of tier " +
+                                                    std::to_string(findRelic(c, lower)->integer(k::rarity, 0)));
     if (r->has(k::relicupgrade) && !findRelic(c, r->str(k::relicupgrade)))
       cx.issue(K::MissingTag, file, tag, "relicupgrade", "no relic \"" + r->str(k::relicupgrade) + "\"");
   }

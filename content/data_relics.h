@@ -63,6 +63,15 @@ std::vector<std::string> drawShopShelf(const Catalogue& c, const Table& run, int
 // The shelf price: 50 to 100 plus 50 per tier; a tier-6 relic 100 to 200.
 int shelfPrice(const Table& relic, Rng& r);
 
+// For a relic of the shop tier, the tag of a relic of a lower tier it does
+// no more than (the same record, or one of the same trigger and form whose
+// numbers are all at least the shop relic's); "" when there is none.
+std::string weakShopRelic(const Catalogue& c, const Table& relic);
+
+// The check pass over relics: keys and values, triggers (a battle event
+// plays or transfers, a run event changes run fields or runs a quest),
+// labels, art numbers, run fields, references, and shop-tier relics that
+// do no more than a relic of a lower tier.
 void checkRelics(class CheckContext& cx);
 
 }  // namespace vm

@@ -215,7 +215,11 @@ TEST(CatalogueCheck, ReportsEachKindOfContentFaultOnAFixturePack) {
       {"tag":"Turnstone","rarity":1,"scin":41,"condition":{"event":"turns","play":{"range":"self","dex":1}}},
       {"tag":"Coin Purse","rarity":1,"scin":42,"condition":{"event":"battle_won","login":{"money":5}}},
       {"tag":"Soup Ladle","rarity":1,"scin":43,"condition":{"event":"consume","play":{"range":"self","heal":2}}},
-      {"tag":"Odd Badge","rarity":1,"scin":43,"lbl":"sparkle","login":{"hpmax":1}}]})");
+      {"tag":"Odd Badge","rarity":1,"scin":43,"lbl":"sparkle","login":{"hpmax":1}},
+      {"tag":"Pewter Cup","rarity":2,"scin":44,"condition":{"event":"turnEnd","play":{"range":"enemies","dmg":3}}},
+      {"tag":"Gilt Cup","rarity":6,"scin":45,"condition":{"event":"turnEnd","play":{"range":"enemies","dmg":2}}},
+      {"tag":"Gilt Heart","rarity":6,"scin":46,"login":{"hpmax":1}},
+      {"tag":"Gilt Shield","rarity":6,"scin":47,"condition":{"event":"turnEnd","play":{"range":"enemies","dmg":4}}}]})");
   Catalogue c = d.load();
   struct Want {
     const char* tag;
@@ -262,6 +266,9 @@ TEST(CatalogueCheck, ReportsEachKindOfContentFaultOnAFixturePack) {
       {"Hawker", "actions.1", K::OptionText},  // buys without a price
       {"Hawker", "actions.2", K::OptionText},  // sells nothing
       {"Hawker", "actions.3", K::OptionText},  // leaves with gold
+      // shop relics no better than a lower tier's: a weaker copy, a twin
+      {"Gilt Cup", "", K::WeakShopRelic},
+      {"Gilt Heart", "", K::WeakShopRelic},
   };
   std::vector<const CheckIssue*> matched;
   for (const Want& w : wants) {

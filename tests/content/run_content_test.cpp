@@ -507,6 +507,70 @@ TEST(RunContent, MoveChoiceRules) {
   EXPECT_FALSE(alt->tbl("cards")->at(1).get("rndCards").asTable()->at(1).get("dmg").asNumber() == 999);
 }
 
+// The relic tables: forms by tier, triggers, the ranges of plays, labels
+// and the run fields relics change.
+TEST(RunContent, RelicTablesHold) {
+  auto runEvent = [](const std::string& e) {
+    return e == "consume" || e == "cursed" || e == "quest" || e == "rest" || e == "sleep" || e.rfind("rest_", 0) == 0;
+  };
+  auto formOf = [&](const Table& r) -> std::string {
+    if (TableRef cond = r.tbl("condition")) {
+      if (runEvent(cond->str("event"))) return r.has("rest") ? "rest" : cond->has("login") ? "run login" : "run quest";
+      if (cond->has("transfer")) return "transfer";
+      return r.has("login") ? "play and login" : r.has("cards") ? "play and cards" : "play";
+    }
+    if (r.has("login")) return "login";
+    if (r.has("quest")) return "quest";
+    return r.has("hint") ? "hint" : "?";
+  };
+  std::map<std::string, std::vector<int>> forms;
+  std::map<std::string, int> triggers, ranges, labels, fields;
+  int once = 0;
+  for (const Value& v : list("relics")->items()) {
+    const Table& r = *v.tablePtr();
+    auto& row = forms[formOf(r)];
+    row.resize(7);
+    ++row[r.integer("rarity")];
+    if (TableRef cond = r.tbl("condition")) {
+      ++triggers[cond->str("event")];
+      once += cond->flag("once");
+      if (TableRef play = cond->tbl("play")) ++ranges[play->has("range") ? play->str("range") : "none"];
+      if (TableRef l = cond->tbl("login"))
+        for (const auto& [k, x] : l->fields()) ++fields[k.str()];
+    }
+    if (r.has("lbl")) ++labels[r.str("lbl")];
+    if (TableRef l = r.tbl("login"))
+      for (const auto& [k, x] : l->fields()) ++fields[k.str()];
+  }
+  const std::map<std::string, std::vector<int>> wantForms = {
+      {"play", {8, 12, 18, 13, 4, 5, 5}},     {"play and login", {0, 0, 0, 0, 4, 0, 0}},
+      {"play and cards", {0, 0, 0, 0, 0, 1, 0}}, {"transfer", {0, 0, 0, 1, 1, 0, 0}},
+      {"login", {0, 8, 9, 3, 7, 4, 3}},       {"quest", {0, 2, 3, 0, 2, 0, 0}},
+      {"run login", {0, 2, 2, 0, 0, 0, 0}},   {"rest", {0, 0, 0, 3, 0, 0, 0}},
+      {"run quest", {0, 0, 1, 0, 0, 1, 0}},   {"hint", {0, 0, 0, 0, 0, 5, 0}}};
+  EXPECT_EQ(forms, wantForms);
+  const std::map<std::string, int> wantTriggers = {
+      {"battle_start", 36}, {"turn", 6},  {"battle_won", 4}, {"kill", 4}, {"shuffle", 3}, {"turnEnd", 3},
+      {"played_ctype1_x3", 3}, {"played_3", 2}, {"discard", 2}, {"exhausted", 2}, {"stanceNew", 1},
+      {"battlefervor", 1}, {"udmg", 1}, {"played_ctype2_x3", 1}, {"empty_hand", 1}, {"played_cards_6", 1},
+      {"potion_used", 1}, {"consume", 3}, {"cursed", 1}, {"quest", 1}, {"rest", 1}, {"rest_lift", 1},
+      {"rest_voodoo", 1}, {"rest_poisonadd", 1}};
+  EXPECT_EQ(triggers, wantTriggers);
+  EXPECT_EQ(ranges, (std::map<std::string, int>{{"self", 60}, {"enemies", 7}, {"rnd", 2}, {"none", 1}}));
+  EXPECT_EQ(once, 2);
+  EXPECT_EQ(labels, (std::map<std::string, int>{{"poison", 4}, {"scry", 2}, {"shiv", 2}, {"discard", 2}, {"stances", 2},
+                                                 {"battlefervor", 1}, {"voodoo", 1}, {"exhaust", 1}, {"str", 1}, {"charm", 1}}));
+  EXPECT_EQ(fields.size(), 32u);
+  auto most = std::max_element(fields.begin(), fields.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  EXPECT_EQ(most->first, "energymax");
+  EXPECT_EQ(most->second, 8);
+  for (const Value& v : list("relics")->items())
+    if (v.tablePtr()->tbl("login") && v.tablePtr()->tbl("login")->has("energymax"))
+      EXPECT_EQ(v.get("rarity").asInt(), 4) << v.get("tag").asString();
+  // No shop relic does no more than a relic of a lower tier.
+  for (const Value& v : list("relics")->items()) EXPECT_EQ(weakShopRelic(game(), *v.tablePtr()), "") << v.get("tag").asString();
+}
+
 TEST(RunContent, ShopShelfFiltersAndPrices) {
   TableRef run = parse(R"({"relics":{"Whetstone Charm":true},"tags":{"poison":true}})");
   Rng r(3);
