@@ -44,7 +44,7 @@ Battle::Battle(BattleContext ctx)
     std::size_t i = 0;
     for (const Value& v : deck->items()) {
       ++i;
-      Table* card = v.tablePtr();
+      Table* card = deck->writable(v);
       if (!card) continue;
       card->set(k::tempID, static_cast<double>(i));
       if (!card->has(k::times)) card->set(k::times, 1);
@@ -170,7 +170,7 @@ void Battle::buildRelicCache() {
   if (!relics) return;
   for (const auto& [tag, held] : relics->fields()) {
     if (!held.truthy()) continue;
-    TableRef rec = findRelic(cat, tag.str());
+    ConstTableRef rec = findRelic(cat, tag.str());
     if (!rec) continue;  // a relic without a record is skipped
     const Table* cond = rec->tbl(k::condition).get();
     if (!cond) continue;

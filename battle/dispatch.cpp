@@ -21,7 +21,7 @@ bool rangeIs(const Table& rec, const Key& range) {
 
 void relicReacts(Battle& b, const Battle::RelicListener& l, UnitId on, UnitId target) {
   const Table& cond = *l.condition;
-  if (TableRef play = cond.tbl(k::play); play && !b.relicSpent.count(l.tag)) {
+  if (ConstTableRef play = cond.tbl(k::play); play && !b.relicSpent.count(l.tag)) {
     UnitId aim = rangeIs(*play, k::self) ? on : target;
     playCard(b, play, aim, on, false, false);
     if (cond.has(k::once)) b.relicSpent.insert(l.tag);
@@ -57,7 +57,7 @@ void lifelinkRevival(Battle& b, UnitId holder) {
       continue;
     }
     if (d.lifeLinkAtTurn >= b.turn) continue;
-    TableRef rec = getEnemyObjByTag(b.cat, d.record->str(k::tag), b.rng);
+    ConstTableRef rec = getEnemyObjByTag(b.cat, d.record->str(k::tag), b.rng);
     if (!rec) continue;
     double hpmax = d.record->num(k::hpmax);
     UnitId fresh = addEnemyUnit(b, rec->shallowCopy(), d.x, d.y);

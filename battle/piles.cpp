@@ -96,7 +96,7 @@ void refillDeck(Battle& b) {
   --b.refilling;
 }
 
-void drawCard(Battle& b, bool innate, const TableRef& ifDraw, bool onlyKeepZero) {
+void drawCard(Battle& b, bool innate, const ConstTableRef& ifDraw, bool onlyKeepZero) {
   // A draw made by an answer to the refill's own "shuffle" finds nothing to
   // refill from when both piles are empty: it draws nothing instead of
   // refilling (and announcing a shuffle) again without end.
@@ -127,7 +127,7 @@ void drawCard(Battle& b, bool innate, const TableRef& ifDraw, bool onlyKeepZero)
   }
 }
 
-void drawCards(Battle& b, std::optional<int> count, bool innate, const TableRef& ifDraw, bool onlyKeepZero) {
+void drawCards(Battle& b, std::optional<int> count, bool innate, const ConstTableRef& ifDraw, bool onlyKeepZero) {
   int n = count ? *count
                 : static_cast<int>(b.run->num(k::drawPower, 5) +
                                    (b.turn == 1 ? b.run->num(k::drawPowerStart) : 0));

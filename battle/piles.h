@@ -45,11 +45,11 @@ void refillDeck(Battle& b);
 // ifDraw: an effect record with a `ctype`, played on the hero for each drawn
 // card of that type. onlyKeepZero: a drawn card that does not cost 0 is
 // marked dead at once (it leaves at the next clean-up).
-void drawCard(Battle& b, bool innate = false, const TableRef& ifDraw = nullptr, bool onlyKeepZero = false);
+void drawCard(Battle& b, bool innate = false, const ConstTableRef& ifDraw = nullptr, bool onlyKeepZero = false);
 // count: nothing is the turn's draw (`drawPower`, plus `drawPowerStart` on
 // turn 1); one fewer while the hero holds `drawless`.
 void drawCards(Battle& b, std::optional<int> count = std::nullopt, bool innate = false,
-               const TableRef& ifDraw = nullptr, bool onlyKeepZero = false);
+               const ConstTableRef& ifDraw = nullptr, bool onlyKeepZero = false);
 void addCardToHand(Battle& b, const Card& card);
 void addCardToDeck(Battle& b, const Card& card);
 void moveCardTo(Battle& b, const Card& card, Pile to);

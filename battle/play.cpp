@@ -48,16 +48,16 @@ bool foldIgnored(const Key& k) {
   return k == k::range || k == k::tag || k == k::strX || k.str() == "gfx_target";
 }
 
-double applyTimes(Battle& b, const TableRef& rec, UnitId target, UnitId source, bool eventable, int times) {
+double applyTimes(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool eventable, int times) {
   double sum = 0;
   for (int i = 0; i < times && b.playsLeft(); ++i)
     sum += useCard(b, rec, target, source, eventable);
   return sum;
 }
 
-double playOnce(Battle& b, const TableRef& rec0, UnitId target, UnitId source, bool eventable, int times) {
+double playOnce(Battle& b, const ConstTableRef& rec0, UnitId target, UnitId source, bool eventable, int times) {
   ++b.playNumber;
-  TableRef rec = rec0;
+  ConstTableRef rec = rec0;
   if (times > 1) {
     std::size_t counted = 0;
     for (const auto& f : rec->fields())
@@ -65,8 +65,9 @@ double playOnce(Battle& b, const TableRef& rec0, UnitId target, UnitId source, b
     if (counted < 5)
       for (const Key* k : {&k::str, &k::dmg, &k::heal, &k::poison})
         if (const Value* v = rec->find(*k); v && !v->isNil() && !(v->isBool() && !v->asBool())) {
-          rec = rec->shallowCopy();
-          rec->set(*k, v->asNumber() * times);
+          TableRef folded = rec->shallowCopy();
+          folded->set(*k, v->asNumber() * times);
+          rec = folded;
           times = 1;
           break;
         }
@@ -120,7 +121,7 @@ void playedCard(Battle& b, UnitId source, int c) {
 
 }  // namespace
 
-void playCard(Battle& b, const TableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
+void playCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
               int times) {
   if (!rec || target == kNoUnit || source == kNoUnit) return;
   if (!b.countPlay()) return;
@@ -139,7 +140,7 @@ void playCard(Battle& b, const TableRef& rec, UnitId target, UnitId source, bool
   if (int c = cardType(*rec); eventable && c >= 1 && c <= 5) playedCard(b, source, c);
 }
 
-double useCard(Battle& b, const TableRef& recRef, UnitId target, UnitId source, bool eventable) {
+double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId source, bool eventable) {
   if (!recRef || target == kNoUnit || source == kNoUnit) return 0;
   if (!b.countPlay()) return 0;
   const Table& rec = *recRef;

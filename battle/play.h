@@ -14,10 +14,10 @@
 
 namespace vm::battle {
 
-void playCard(Battle& b, const TableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
+void playCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
               int times = 1);
 // One application; returns the HP the target lost to its damage.
-double useCard(Battle& b, const TableRef& rec, UnitId target, UnitId source, bool eventable);
+double useCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool eventable);
 // The units a range picks, and the range used.
 struct Targets {
   std::vector<UnitId> units;

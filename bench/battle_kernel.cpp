@@ -67,7 +67,7 @@ struct Fixture {
     TableRef relics = Table::make();
     for (const vm::Value& v : const_cast<vm::Catalogue&>(cat).member("relics")->items()) {
       const Table* r = v.tablePtr();
-      TableRef cond = r ? r->tbl(vm::k::condition) : nullptr;
+      vm::ConstTableRef cond = r ? r->tbl(vm::k::condition) : nullptr;
       if (!cond || !battleEvent(cond->str(vm::k::event))) continue;
       relics->set(Key(r->str(vm::k::tag)), true);
       if (relics->fieldCount() == 10) break;

@@ -150,6 +150,6 @@ bool upgradeCard(Table& card) {
 
 TableRef copyCardForRun(const Table& card) { return card.deepCopy(); }
 
-TableRef copyCardForRun(const TableRef& card) { return card ? card->deepCopy() : TableRef(); }
+TableRef copyCardForRun(const ConstTableRef& card) { return card ? card->deepCopy() : TableRef(); }
 
 }  // namespace vm

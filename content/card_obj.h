@@ -103,6 +103,6 @@ bool upgradeCard(Table& card);
 // with the source, so upgrades and other in-place changes of the copy —
 // nested records included — never reach the catalogue.
 TableRef copyCardForRun(const Table& card);
-TableRef copyCardForRun(const TableRef& card);
+TableRef copyCardForRun(const ConstTableRef& card);
 
 }  // namespace vm

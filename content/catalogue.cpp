@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 
 #include "card_obj.h"
 #include "catalogue_check.h"
@@ -132,24 +133,28 @@ std::string Catalogue::originOf(const Table* record) const {
   return it == origin_.end() ? std::string() : it->second;
 }
 
-TableRef Catalogue::findCard(std::string_view tag) const { return cards_indexes->tbl(Key(tag)); }
+ConstTableRef Catalogue::findCard(std::string_view tag) const {
+  return std::as_const(*cards_indexes).tbl(Key(tag));
+}
 
-TableRef Catalogue::findCondition(std::string_view tag) const { return conditions->tbl(Key(tag)); }
+ConstTableRef Catalogue::findCondition(std::string_view tag) const {
+  return std::as_const(*conditions).tbl(Key(tag));
+}
 
-TableRef Catalogue::findPotion(std::string_view tag) const {
-  TableRef p = potions_indexes->tbl(Key(tag));
+ConstTableRef Catalogue::findPotion(std::string_view tag) const {
+  ConstTableRef p = std::as_const(*potions_indexes).tbl(Key(tag));
   if (!p) reportDataError("data error", "unknown potion tag: " + std::string(tag));
   return p;
 }
 
-TableRef Catalogue::findPet(std::string_view tag) const {
-  TableRef p = pets->tbl(Key(tag));
+ConstTableRef Catalogue::findPet(std::string_view tag) const {
+  ConstTableRef p = std::as_const(*pets).tbl(Key(tag));
   if (!p) reportDataError("data error", "unknown pet tag: " + std::string(tag));
   return p;
 }
 
 TableRef Catalogue::cardFromTag(std::string_view tag) const {
-  TableRef c = findCard(tag);
+  ConstTableRef c = findCard(tag);
   if (!c) {
     reportDataError("data error", "unknown card tag: " + std::string(tag));
     return nullptr;
@@ -159,7 +164,7 @@ TableRef Catalogue::cardFromTag(std::string_view tag) const {
 
 void Catalogue::fillPotionIndex() {
   for (const Value& v : potions->items()) {
-    Table* p = v.tablePtr();
+    const Table* p = v.tablePtr();
     if (!p) continue;
     const Value* tag = p->find(k::tag);
     if (tag && tag->isString()) potions_indexes->set(Key(tag->asString()), v);
@@ -192,7 +197,7 @@ void Catalogue::normaliseConditionPlays() {
   for (const auto& [k, v] : conditions->fields()) {
     const Table* entry = v.tablePtr();
     if (!entry) continue;
-    TableRef play = entry->tbl(k::play);
+    ConstTableRef play = entry->tbl(k::play);
     if (!play) continue;
     bool dmg = play->has(k::dmg);
     bool armor = play->has(k::armor);
@@ -215,6 +220,10 @@ void Catalogue::normaliseConditionPlays() {
 // ---- the loader ---------------------------------------------------------------
 
 class CatalogueLoader {
+  // The loader owns the documents it reads and the catalogue it builds:
+  // every record it walks is its to change.
+  static Table* owned(const Value& v) { return const_cast<Table*>(v.tablePtr()); }
+
  public:
   CatalogueLoader(Catalogue& c, const CatalogueSource& source) : c_(c), source_(source) {}
 
@@ -275,7 +284,7 @@ class CatalogueLoader {
   }
 
   void mergeMember(const std::string& name, const Value& v, const std::string& file) {
-    Table* src = v.tablePtr();
+    Table* src = owned(v);
     if (!src) {
       issue(CheckIssue::Kind::BadFile, file, name, "", "a member must be a list or a map");
       return;
@@ -308,7 +317,7 @@ class CatalogueLoader {
     dst->readAsArray = false;
     for (const auto& [k, item] : src->fields()) {
       if (name == "pets") {
-        Table* pet = item.tablePtr();
+        Table* pet = owned(item);
         if (!pet) {
           issue(CheckIssue::Kind::WrongType, file, k.str(), "", "a pet must be a record");
           continue;
@@ -344,7 +353,7 @@ class CatalogueLoader {
     for (const Value& g : groups->items()) {
       const Table* group = g.tablePtr();
       std::string guard = group ? group->str(k::guard) : "";
-      TableRef list = group ? group->tbl(k::cards) : nullptr;
+      ConstTableRef list = group ? group->tbl(k::cards) : nullptr;
       if (guard.empty() || !list) {
         issue(CheckIssue::Kind::WrongType, file, "upgradePatches", "guard",
               "a patch group needs a guard tag and a list of cards");
@@ -352,7 +361,7 @@ class CatalogueLoader {
       }
       if (!c_.cards_indexes->has(Key(guard))) continue;  // the whole group stands aside
       for (const Value& e : list->items()) {
-        const Table* entry = e.tablePtr();
+        Table* entry = owned(e);
         std::string tag = entry ? entry->str(k::tag) : "";
         TableRef up = entry ? entry->tbl(k::onUpgrade) : nullptr;
         if (tag.empty() || !up) {
@@ -377,7 +386,7 @@ class CatalogueLoader {
     for (const auto& [name, t] : c_.members_) {
       if (name == "useObjs") continue;
       if (t->fieldCount() > 0) {
-        for (const auto& [k, v] : t->fields()) resolveIn(v.tablePtr(), seen, k.str(), "", "");
+        for (const auto& [k, v] : t->fields()) resolveIn(owned(v), seen, k.str(), "", "");
       } else {
         resolveIn(t.get(), seen, "", "", "");
       }
@@ -407,12 +416,12 @@ class CatalogueLoader {
       if (Table* n = v.tablePtr()) resolveIn(n, seen, myTag, sub, file);
     }
     for (const Value& item : t->items())
-      if (Table* n = item.tablePtr()) resolveIn(n, seen, myTag, path, file);
+      if (Table* n = owned(item)) resolveIn(n, seen, myTag, path, file);
   }
 
   void settleCards() {
     for (const Value& v : c_.cards->items())
-      if (Table* card = v.tablePtr()) storeCardCost(*card);
+      if (Table* card = owned(v)) storeCardCost(*card);
   }
 
   void issue(CheckIssue::Kind kind, std::string_view file, std::string_view tag, std::string_view key,

@@ -99,11 +99,11 @@ class Catalogue {
 
   // ---- lookups -------------------------------------------------------------
   // Quiet: nothing for an unknown tag.
-  TableRef findCard(std::string_view tag) const;
-  TableRef findCondition(std::string_view tag) const;
+  ConstTableRef findCard(std::string_view tag) const;
+  ConstTableRef findCondition(std::string_view tag) const;
   // Nothing and a data-error report for an unknown tag (never a crash).
-  TableRef findPotion(std::string_view tag) const;
-  TableRef findPet(std::string_view tag) const;
+  ConstTableRef findPotion(std::string_view tag) const;
+  ConstTableRef findPet(std::string_view tag) const;
   // A run copy (copyCardForRun) of the indexed card of a tag, or nothing
   // with a data-error report.
   TableRef cardFromTag(std::string_view tag) const;
@@ -177,12 +177,12 @@ void loadGameCatalogue();  // vm_content_load
 void installCatalogue(Catalogue c);
 
 // Shorthands over the game's catalogue.
-inline TableRef cards() { return catalogue().cards; }
-inline TableRef cards_indexes() { return catalogue().cards_indexes; }
-inline TableRef conditions() { return catalogue().conditions; }
-inline TableRef potions() { return catalogue().potions; }
-inline TableRef potions_indexes() { return catalogue().potions_indexes; }
-inline TableRef pets() { return catalogue().pets; }
+inline ConstTableRef cards() { return catalogue().cards; }
+inline ConstTableRef cards_indexes() { return catalogue().cards_indexes; }
+inline ConstTableRef conditions() { return catalogue().conditions; }
+inline ConstTableRef potions() { return catalogue().potions; }
+inline ConstTableRef potions_indexes() { return catalogue().potions_indexes; }
+inline ConstTableRef pets() { return catalogue().pets; }
 
 // Reports a data error: a console line always, a bug report, and a toast in
 // a debug build.

@@ -153,7 +153,7 @@ bool CheckContext::knowsTrigger(std::string_view name, bool runEvents) const {
   if (!runEvents) return false;
   if (trig::isRunEvent(name)) return true;
   for (const Value& v : cat.member("relics")->items())
-    if (Table* r = v.tablePtr(); r && r->str(k::rest) == name) return true;
+    if (const Table* r = v.tablePtr(); r && r->str(k::rest) == name) return true;
   return false;
 }
 
@@ -201,7 +201,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
   const Key key(spec.name);
   const Value* found = rec.find(key);
   if (!found) return true;
-  const Value v = *found;
+  Value v = *found;  // a handle: the pass removes what it refuses, nested keys too
   const std::string where = join(path, spec.name);
   auto wrong = [&](std::string expected) {
     issue(K::WrongType, file, tag, where, "expected " + expected + ", found " + typeName(v));
@@ -235,7 +235,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
     std::size_t i = 0;
     for (const Value& item : list.tablePtr()->items()) {
       ++i;
-      if (Table* t = item.tablePtr())
+      if (Table* t = inPass(item))
         checkEffect(*t, file, tag, join(sub, std::to_string(i)), nested);
       else
         issue(K::WrongType, file, tag, join(sub, std::to_string(i)), "expected a record, found " + typeName(item));
@@ -291,7 +291,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
       const Table* t = v.tablePtr();
       if (!t || t->fieldCount() > 0 || t->size() != 2 || !t->at(1).isNumber() || !t->at(2).isTable())
         return wrong("[percent, effect record]");
-      checkEffect(*t->at(2).tablePtr(), file, tag, join(where, "2"), RecordForm::Played);
+      checkEffect(*inPass(t->at(2)), file, tag, join(where, "2"), RecordForm::Played);
       return true;
     }
     case KeyForm::UseObj:
@@ -365,7 +365,7 @@ bool CheckContext::checkKey(Table& rec, const KeySpec& spec, std::string_view fi
         const std::vector<Table::Field> fields = t->fields();
         for (const auto& [k, d] : fields) {
           if (k == k::onUse) {
-            if (Table* u = d.tablePtr())
+            if (Table* u = inPass(d))
               checkUseObj(*this, *u, file, tag, join(where, "onUse"));
             else {
               issue(K::WrongType, file, tag, join(where, "onUse"), "expected a useObj record");
@@ -544,7 +544,7 @@ std::unordered_set<std::string> firedByRecords(Catalogue& c) {
       for (const char* key : {"passive", "active"}) walk(p->get(Key(key)));
   for (const Value& v : c.member("relics")->items())
     if (const Table* r = v.tablePtr())
-      if (TableRef cond = r->tbl(k::condition)) walk(cond->get(k::play));
+      if (ConstTableRef cond = r->tbl(k::condition)) walk(cond->get(k::play));
   for (const Value& v : c.member("enemies")->items())
     if (const Table* e = v.tablePtr())
       for (const char* key : {"ini", "cards", "shiftCards", "escape", "onHalf", "onShift", "specialAction"})
@@ -562,7 +562,7 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
 
   // The shared useObj records.
   for (const auto& [k, v] : c.useObjs->fields()) {
-    if (Table* u = v.tablePtr())
+    if (Table* u = inPass(v))
       checkUseObj(cx, *u, c.originOf(u), k.str(), "");
     else
       cx.issue(K::WrongType, "", k.str(), "", "a shared useObj must be a record");
@@ -574,7 +574,7 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
     std::size_t i = 0;
     for (const Value& v : list->items()) {
       ++i;
-      Table* rec = v.tablePtr();
+      Table* rec = inPass(v);
       if (!rec) {
         cx.issue(K::WrongType, "", std::string(listName) + "[" + std::to_string(i) + "]", "",
                  "expected a record, found " + typeName(v));
@@ -607,7 +607,7 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
 
   // Conditions.
   for (const auto& [k, v] : c.conditions->fields()) {
-    Table* entry = v.tablePtr();
+    Table* entry = inPass(v);
     if (!entry) {
       cx.issue(K::WrongType, "", k.str(), "", "a condition must be a record");
       continue;
@@ -619,7 +619,7 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
 
   // Pets.
   for (const auto& [k, v] : c.pets->fields()) {
-    Table* pet = v.tablePtr();
+    Table* pet = inPass(v);
     if (!pet) continue;  // reported by the loader
     cx.checkRecord(*pet, petKeys(), c.originOf(pet), k.str(), "", true);
   }

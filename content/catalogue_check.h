@@ -22,6 +22,12 @@
 
 namespace vm {
 
+// The check pass runs while the catalogue is being built and removes what
+// it refuses, in nested records too: the records it walks are its to
+// change, read-only views or not.
+inline Table* inPass(const Value& v) { return const_cast<Table*>(v.tablePtr()); }
+inline Table& inPass(const Table& t) { return const_cast<Table&>(t); }
+
 // The record forms an effect record stands in, and so the key groups it
 // reads (card_keys.h).
 enum class RecordForm {

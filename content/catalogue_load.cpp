@@ -32,7 +32,7 @@ void loadGameCatalogue() {
 
 int Catalogue::addPackCards(const Table& packCards) {
   int added = 0;
-  for (const Value& v : packCards.items()) {
+  for (Value v : packCards.items()) {  // the pack's records become the catalogue's own
     Table* t = v.tablePtr();
     const Value* tag = t ? t->find(k::tag) : nullptr;
     if (!tag || !tag->isString() || tag->asString().empty()) continue;  // no tag: skipped
@@ -40,7 +40,7 @@ int Catalogue::addPackCards(const Table& packCards) {
     Key key(name);
     if (cards_indexes->has(key)) {
       // Every record of the tag goes, the catalogue's and an earlier pack's.
-      auto& items = cards->items();
+      auto& items = cards->mutableItems();
       for (std::size_t i = items.size(); i-- > 0;) {
         const Table* c = items[i].tablePtr();
         if (c && c->str(k::tag) == name) items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));

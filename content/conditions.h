@@ -16,7 +16,7 @@ namespace vm {
 // A read-only view of one condition entry with its defaults.
 struct ConObj {
   std::string event, event2;  // trigger names ("" none)
-  TableRef play;              // what a trigger plays
+  ConstTableRef play;         // what a trigger plays
   bool once = false;
   bool hasExpire = false;     // false: a power, it never ticks
   double expire = 0;
@@ -24,7 +24,7 @@ struct ConObj {
   bool debuff = false;
   bool voodoo = false;
   bool targetSource = false;  // `target` "source"
-  TableRef onAdd, onExpire;
+  ConstTableRef onAdd, onExpire;
   Value stance;               // nothing: no stance group
   bool intend = false;
   bool refreshallintends = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "content/card_keys.h"
@@ -15,17 +16,17 @@
 
 namespace vm {
 
-TableRef enemies() { return catalogue().member("enemies"); }
-TableRef parties() { return catalogue().member("parties"); }
-TableRef elites() { return catalogue().member("elites"); }
-TableRef bosses() { return catalogue().member("bosses"); }
+ConstTableRef enemies() { return catalogue().member("enemies"); }
+ConstTableRef parties() { return catalogue().member("parties"); }
+ConstTableRef elites() { return catalogue().member("elites"); }
+ConstTableRef bosses() { return catalogue().member("bosses"); }
 
 namespace {
 const Key& kTag() { return k::tag; }
 
 
 bool tagIs(const Value& v, std::string_view tag) {
-  Table* t = v.tablePtr();
+  const Table* t = v.tablePtr();
   if (!t) return false;
   const Value* x = t->find(kTag());
   return x && x->isString() && x->asString() == tag;
@@ -34,14 +35,15 @@ bool tagIs(const Value& v, std::string_view tag) {
 // A move the battle may change: the record and its nested tables are the
 // unit's own, so nothing the battle writes reaches the catalogue.
 TableRef copyMove(const Value& move) {
-  Table* t = move.tablePtr();
+  const Table* t = move.tablePtr();
   return t ? t->deepCopy() : Table::make();
 }
 
-TableRef copyList(const TableRef& list) {
+// A list of the unit's own whose entries are the catalogue's moves.
+TableRef copyList(const ConstTableRef& list) {
   TableRef out = Table::make();
   out->readAsArray = true;
-  if (list) out->items() = list->items();
+  if (list) out->mutableItems() = list->items();
   return out;
 }
 
@@ -51,7 +53,7 @@ void swapListed(Table& list, const Table& tags, Rng& r) {
   std::vector<std::size_t> slots;
   std::vector<Value> moves;
   for (std::size_t i = 1; i <= list.size(); ++i) {
-    Table* m = list.at(i).tablePtr();
+    const Table* m = list.at(i).tablePtr();
     if (!m) continue;
     const Value* t = m->find(kTag());
     if (t && t->isString() && tags.containsItem(*t)) {
@@ -80,17 +82,17 @@ TableRef finishMove(const Value& chosen, Rng& r) {
 }
 
 double summonMin(const Table& move) {
-  TableRef s = move.tbl(k::summon);
+  ConstTableRef s = move.tbl(k::summon);
   return s ? s->num(k::min, 0) : 0;
 }
 }  // namespace
 
-TableRef getEnemyObjByTag(const Catalogue& c, std::string_view eid, Rng& r) {
+ConstTableRef getEnemyObjByTag(const Catalogue& c, std::string_view eid, Rng& r) {
   // The catalogue's order stays as loaded: the equal chance among records of
   // one tag comes from a draw over the matches instead of a shuffle of the
   // whole list.
-  TableRef list = catalogueList(c, "enemies");
-  std::vector<TableRef> hits;
+  ConstTableRef list = catalogueList(c, "enemies");
+  std::vector<ConstTableRef> hits;
   for (const Value& v : list->items())
     if (tagIs(v, eid)) hits.push_back(v.asTable());
   if (hits.empty()) return nullptr;
@@ -98,20 +100,20 @@ TableRef getEnemyObjByTag(const Catalogue& c, std::string_view eid, Rng& r) {
   return hits[static_cast<std::size_t>(r.range(0, static_cast<std::int64_t>(hits.size()) - 1))];
 }
 
-TableRef getEnemyObjByTag(std::string_view eid, Rng& r) { return getEnemyObjByTag(catalogue(), eid, r); }
+ConstTableRef getEnemyObjByTag(std::string_view eid, Rng& r) { return getEnemyObjByTag(catalogue(), eid, r); }
 
-TableRef getEnemySquadByTag(const Catalogue& c, std::string_view tag) {
+ConstTableRef getEnemySquadByTag(const Catalogue& c, std::string_view tag) {
   for (const char* name : {"parties", "elites", "bosses"})
     for (const Value& v : catalogueList(c, name)->items())
       if (tagIs(v, tag)) return v.asTable();
   return nullptr;
 }
 
-TableRef getEnemySquadByTag(std::string_view tag) { return getEnemySquadByTag(catalogue(), tag); }
+ConstTableRef getEnemySquadByTag(std::string_view tag) { return getEnemySquadByTag(catalogue(), tag); }
 
 void nameEnemyMoves(Catalogue& c) {
-  for (const Value& v : catalogueList(c, "enemies")->items()) {
-    Table* e = v.tablePtr();
+  for (const Value& v : c.member("enemies")->items()) {
+    Table* e = inPass(v);
     if (!e) continue;
     std::string etag = e->str(kTag());
     // A move both lists share is one record: the cards write "ini:<j>" for
@@ -135,14 +137,14 @@ void nameEnemyMoves(Catalogue& c) {
                                               "\"" + ref + "\" names no opening move"));
         }
       }
-      cards->items() = std::move(kept);
+      cards->mutableItems() = std::move(kept);
     }
     for (const char* list : {"ini", "cards"}) {
       TableRef moves = e->tbl(Key(list));
       if (!moves) continue;
       std::string word = std::string(list) == "ini" ? " start" : " card";
       for (std::size_t j = 1; j <= moves->size(); ++j) {
-        Table* m = moves->at(j).tablePtr();
+        Table* m = moves->writable(moves->at(j));
         if (m && !m->has(kTag())) m->set(kTag(), etag + word + std::to_string(j));
       }
     }
@@ -158,10 +160,10 @@ std::int64_t rollEnemyHp(const Table& enemy, Rng& r) {
 TableRef squadUnitsForBattle(const Catalogue& c, const Table& squad, Rng& r) {
   TableRef out = Table::make();
   out->readAsArray = true;
-  TableRef units = squad.tbl(k::units);
+  ConstTableRef units = squad.tbl(k::units);
   if (!units) return out;
   for (const Value& u : units->items()) {
-    TableRef e = getEnemyObjByTag(c, u.asString(), r);
+    ConstTableRef e = getEnemyObjByTag(c, u.asString(), r);
     std::string group = e ? e->str(k::party) : "";
     if (group.empty()) {
       out->push(u);
@@ -169,7 +171,7 @@ TableRef squadUnitsForBattle(const Catalogue& c, const Table& squad, Rng& r) {
     }
     std::vector<std::string> members;
     for (const Value& v : catalogueList(c, "enemies")->items())
-      if (Table* x = v.tablePtr(); x && x->str(k::party) == group) members.push_back(x->str(kTag()));
+      if (const Table* x = v.tablePtr(); x && x->str(k::party) == group) members.push_back(x->str(kTag()));
     out->push(members[static_cast<std::size_t>(r.range(0, static_cast<std::int64_t>(members.size()) - 1))]);
   }
   return out;
@@ -197,7 +199,7 @@ TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMove
 
   // 1. The special action, once, strictly below its share of hit points.
   if (!st.specialUsed) {
-    if (TableRef sa = enemy.tbl(k::specialAction)) {
+    if (ConstTableRef sa = enemy.tbl(k::specialAction)) {
       double limit = sa->num(k::hp, 0);
       if (f.hpmax > 0 && f.hp * 100.0 / f.hpmax < limit && sa->has(k::card)) {
         st.specialUsed = true;
@@ -208,7 +210,7 @@ TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMove
 
   // 2. The shifted list, while `shifted` is not zero.
   if (f.shifted != 0) {
-    TableRef shift = enemy.tbl(k::shiftCards);
+    ConstTableRef shift = enemy.tbl(k::shiftCards);
     if (shift && shift->size() > 0) {
       if (random) return copyMove(shift->at(static_cast<std::size_t>(r.range(1, static_cast<std::int64_t>(shift->size())))));
       if (!st.shiftCycle || st.shiftCycle->size() == 0) st.restartShift(enemy);
@@ -223,7 +225,7 @@ TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMove
     if (st.fleeing) return leaveMove();
     if (!st.fleeing && r.unit() < f.turn / 4.0 - 0.5) {
       st.fleeing = true;
-      if (TableRef esc = enemy.tbl(k::escape)) {
+      if (ConstTableRef esc = enemy.tbl(k::escape)) {
         if (esc->size() == 0) return leaveMove();
         return copyMove(esc->at(static_cast<std::size_t>(r.range(1, static_cast<std::int64_t>(esc->size())))));
       }
@@ -235,13 +237,13 @@ TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMove
   if (st.ini && st.ini->size() > 0) return finishMove(st.ini->removeAt(1), r);
 
   // 5. A regular move.
-  TableRef cards = enemy.tbl(k::cards);
+  ConstTableRef cards = enemy.tbl(k::cards);
   if (!cards || cards->size() == 0) return finishMove(Value(Table::record({{k::range, "self"}})), r);
   if (random) {
     Value drawn;
     for (int tries = 0; tries < 100; ++tries) {
       drawn = cards->at(static_cast<std::size_t>(r.range(1, static_cast<std::int64_t>(cards->size()))));
-      Table* m = drawn.tablePtr();
+      const Table* m = std::as_const(drawn).tablePtr();
       if (!m) continue;
       bool tooMany = m->has(k::summon) && f.minionsOnSide > summonMin(*m);
       bool repeat = !f.pendingTag.empty() && m->str(kTag()) == f.pendingTag;
@@ -249,7 +251,7 @@ TableRef chooseEnemyMove(const Table& enemy, EnemyMoveState& st, const EnemyMove
     }
     return finishMove(drawn, r);
   }
-  TableRef shuffleTags = enemy.tbl(k::shuffleCards);
+  ConstTableRef shuffleTags = enemy.tbl(k::shuffleCards);
   if (!st.cycle || st.cycle->size() == 0) st.cycle = copyList(cards);
   if (!st.started || st.lapPlayed >= st.cycle->size()) {
     if (shuffleTags && shuffleTags->size() > 0) swapListed(*st.cycle, *shuffleTags, r);
@@ -288,7 +290,7 @@ std::vector<const Table*> selfParts(const Table& m) {
 }  // namespace
 
 bool moveDealsDamage(const Table& m) {
-  if (TableRef alts = m.tbl(k::rndCards); alts && alts->size() > 0) {
+  if (ConstTableRef alts = m.tbl(k::rndCards); alts && alts->size() > 0) {
     for (const Value& a : alts->items())
       if (!a.tablePtr() || !moveDealsDamage(*a.tablePtr())) return false;
     return true;
@@ -301,7 +303,7 @@ bool moveDealsDamage(const Table& m) {
 }
 
 bool moveActs(const Table& m, const Catalogue& c) {
-  if (TableRef alts = m.tbl(k::rndCards); alts && alts->size() > 0) {
+  if (ConstTableRef alts = m.tbl(k::rndCards); alts && alts->size() > 0) {
     for (const Value& a : alts->items())
       if (a.tablePtr() && moveActs(*a.tablePtr(), c)) return true;
     return false;
@@ -390,7 +392,7 @@ bool keeps(const Table& m, const Catalogue& c, Promise p) {
     case Promise::Poison:
       if (stack(m, c, k::poison) > 0) return true;
       for (const Key* part : {&k::once, &k::after})
-        if (TableRef t = m.tbl(*part); t && stack(*t, c, k::poison) > 0) return true;
+        if (ConstTableRef t = m.tbl(*part); t && stack(*t, c, k::poison) > 0) return true;
       return false;
     case Promise::Buff:
       for (const Table* t : selfParts(m)) {
@@ -470,21 +472,21 @@ std::string moveNameFault(const Table& move, const Catalogue& c, std::string_vie
 SquadFigures squadFigures(const Catalogue& c, const Table& squad) {
   SquadFigures f;
   Rng any;
-  TableRef units = squad.tbl(k::units);
+  ConstTableRef units = squad.tbl(k::units);
   if (!units) return f;
   for (const Value& u : units->items()) {
-    TableRef e = u.isString() ? getEnemyObjByTag(c, u.asString(), any) : nullptr;
+    ConstTableRef e = u.isString() ? getEnemyObjByTag(c, u.asString(), any) : nullptr;
     if (!e) continue;
     f.hp += e->num(k::hp, 0) + e->num(k::hpadd, 0) / 2;
     std::vector<Value> moves;
     for (const Key* list : {&k::ini, &k::cards, &k::shiftCards})
-      if (TableRef l = e->tbl(*list)) moves.insert(moves.end(), l->items().begin(), l->items().end());
-    if (TableRef sa = e->tbl(k::specialAction)) moves.push_back(sa->get(k::card));
+      if (ConstTableRef l = e->tbl(*list)) moves.insert(moves.end(), l->items().begin(), l->items().end());
+    if (ConstTableRef sa = e->tbl(k::specialAction)) moves.push_back(sa->get(k::card));
     for (std::size_t i = 0; i < moves.size(); ++i) {
       const Table* m = moves[i].tablePtr();
       if (!m) continue;
       f.biggestHit = std::max(f.biggestHit, m->num(k::dmg, 0) * static_cast<double>(cardTimes(*m)));
-      if (TableRef alts = m->tbl(k::rndCards))
+      if (ConstTableRef alts = m->tbl(k::rndCards))
         moves.insert(moves.end(), alts->items().begin(), alts->items().end());
     }
   }
@@ -567,7 +569,7 @@ void checkEnemies(CheckContext& cx) {
   auto known = [&](const std::string& tag) { return getEnemyObjByTag(c, tag, any) != nullptr; };
   bool sleeping = false;  // the enemy being checked starts asleep
   auto checkMove = [&](const Value& mv, const std::string& file, const std::string& tag, const std::string& path) {
-    Table* m = mv.tablePtr();
+    Table* m = inPass(mv);
     if (!m) {
       cx.issue(CheckIssue::Kind::WrongType, file, tag, path, "a move must be a record");
       return;
@@ -586,12 +588,12 @@ void checkEnemies(CheckContext& cx) {
     }
     if (TableRef alts = m->tbl(k::rndCards)) {
       for (std::size_t i = 1; i <= alts->size(); ++i)
-        if (Table* a = alts->at(i).tablePtr())
+        if (Table* a = inPass(alts->at(i)))
           cx.checkEffect(*a, file, tag, path + ".rndCards." + std::to_string(i), RecordForm::Move);
     }
   };
   for (const Value& v : list->items()) {
-    Table* e = v.tablePtr();
+    Table* e = inPass(v);
     if (!e) continue;
     std::string file = c.originOf(e), tag = e->str(kTag());
     if (tag.empty()) cx.issue(CheckIssue::Kind::WrongType, file, "enemy", "tag", "an enemy needs a tag");
@@ -642,7 +644,7 @@ void checkEnemies(CheckContext& cx) {
   }
   for (const char* name : {"parties", "elites", "bosses"}) {
     for (const Value& v : c.member(name)->items()) {
-      Table* p = v.tablePtr();
+      const Table* p = v.tablePtr();
       if (!p) continue;
       std::string file = c.originOf(p), tag = p->str(kTag());
       const bool boss = std::string_view(name) == "bosses";
@@ -655,7 +657,7 @@ void checkEnemies(CheckContext& cx) {
         cx.issue(CheckIssue::Kind::WrongType, file, tag, "lvl", "a squad needs its level");
       cx.checkRange(*p, "lvl", 1, 6, file, tag, "");
       cx.checkRange(*p, "achievement", 1, 10, file, tag, "");
-      TableRef units = p->tbl(k::units);
+      ConstTableRef units = p->tbl(k::units);
       if (!units || units->size() == 0 || units->size() > 5)
         cx.issue(CheckIssue::Kind::WrongType, file, tag, "units", "a squad holds 1 to 5 enemies");
       else

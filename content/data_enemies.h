@@ -19,19 +19,19 @@
 namespace vm {
 
 // The global lists of the game's catalogue (empty lists before it loads).
-TableRef enemies();
-TableRef parties();
-TableRef elites();
-TableRef bosses();
+ConstTableRef enemies();
+ConstTableRef parties();
+ConstTableRef elites();
+ConstTableRef bosses();
 
 // The enemy record of a tag (the catalogue record itself), or nothing.
 // Were several records to share a tag, each would come back with equal
 // chance; the catalogue's list keeps its order.
-TableRef getEnemyObjByTag(std::string_view eid, Rng& r);
-TableRef getEnemyObjByTag(const Catalogue& c, std::string_view eid, Rng& r);
+ConstTableRef getEnemyObjByTag(std::string_view eid, Rng& r);
+ConstTableRef getEnemyObjByTag(const Catalogue& c, std::string_view eid, Rng& r);
 // The first squad of a tag in `parties`, then `elites`, then `bosses`.
-TableRef getEnemySquadByTag(std::string_view tag);
-TableRef getEnemySquadByTag(const Catalogue& c, std::string_view tag);
+ConstTableRef getEnemySquadByTag(std::string_view tag);
+ConstTableRef getEnemySquadByTag(const Catalogue& c, std::string_view tag);
 
 // Default move names ("<enemy> start<j>", "<enemy> card<j>"), given once at
 // load to the moves of `ini` and `cards` that have no tag. Before that, an

@@ -13,10 +13,10 @@
 
 namespace vm {
 
-TableRef events() { return catalogue().member("events"); }
-TableRef handicaps() { return catalogue().member("handicaps"); }
-TableRef customs() { return catalogue().member("customs"); }
-TableRef startups() { return catalogue().member("startups"); }
+ConstTableRef events() { return catalogue().member("events"); }
+ConstTableRef handicaps() { return catalogue().member("handicaps"); }
+ConstTableRef customs() { return catalogue().member("customs"); }
+ConstTableRef startups() { return catalogue().member("startups"); }
 
 namespace {
 
@@ -64,10 +64,10 @@ bool eventInAct(const Table& event, int act) {
   return lvl2.isNumber() && lvl2.asNumber() == act;
 }
 
-TableRef drawEventForAct(const Catalogue& c, int act, Rng& r) {
-  TableRef list = catalogueList(c, "events");
+ConstTableRef drawEventForAct(const Catalogue& c, int act, Rng& r) {
+  ConstTableRef list = catalogueList(c, "events");
   if (list->size() == 0) return nullptr;
-  TableRef drawn;
+  ConstTableRef drawn;
   for (int i = 0; i < 100; ++i) {
     drawn = list->at(pick(r, list->size()) + 1).asTable();
     if (drawn && eventInAct(*drawn, act)) break;
@@ -80,12 +80,12 @@ void raiseNumbers(Table& t, double d) {
   for (const auto& [k, v] : t.fields()) {
     if (k.str() == "times" || k.str() == "reAddHandicap") continue;
     if (v.isNumber()) t.set(k, v.asNumber() + d);
-    else if (Table* sub = v.tablePtr()) raiseNumbers(*sub, d);
+    else if (Table* sub = t.writable(v)) raiseNumbers(*sub, d);
   }
   for (std::size_t i = 1; i <= t.size(); ++i) {
     const Value& v = t.at(i);
     if (v.isNumber()) t.setAt(i, v.asNumber() + d);
-    else if (Table* sub = v.tablePtr()) raiseNumbers(*sub, d);
+    else if (Table* sub = t.writable(v)) raiseNumbers(*sub, d);
   }
 }
 }  // namespace
@@ -118,12 +118,12 @@ TableRef mergeStartup(const Table& option, const Table& malus) {
 }
 
 std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r) {
-  TableRef list = catalogueList(c, "startups");
+  ConstTableRef list = catalogueList(c, "startups");
   std::vector<bool> used(list->size() + 1, false);
-  auto drawOfSize = [&](int size, const Table* against) -> TableRef {
+  auto drawOfSize = [&](int size, const Table* against) -> ConstTableRef {
     std::vector<std::size_t> cands;
     for (std::size_t i = 1; i <= list->size(); ++i) {
-      Table* o = list->at(i).tablePtr();
+      const Table* o = list->at(i).tablePtr();
       if (!o || used[i] || o->integer(k::lvl, 0) != size) continue;
       if (against && startupsClash(*against, *o)) continue;
       cands.push_back(i);
@@ -136,26 +136,21 @@ std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r) {
   std::vector<TableRef> out;
   int sizes[5] = {0, 0, 1, 1, r.unit() < 0.5 ? 1 : 2};
   for (int s : sizes) {
-    TableRef o = drawOfSize(s, nullptr);
-    if (!o) continue;
-    if (s > 0) {
-      if (TableRef malus = drawOfSize(-s, o.get())) o = mergeStartup(*o, *malus);
-      else o = o->shallowCopy();
-    } else {
-      o = o->shallowCopy();
-    }
-    out.push_back(o);
+    ConstTableRef drawn = drawOfSize(s, nullptr);
+    if (!drawn) continue;
+    ConstTableRef malus = s > 0 ? drawOfSize(-s, drawn.get()) : nullptr;
+    out.push_back(malus ? mergeStartup(*drawn, *malus) : drawn->shallowCopy());
   }
   return out;
 }
 
-std::vector<TableRef> dailyModifiers(const Catalogue& c, Rng& r) {
-  std::vector<TableRef> out;
-  TableRef list = catalogueList(c, "customs");
+std::vector<ConstTableRef> dailyModifiers(const Catalogue& c, Rng& r) {
+  std::vector<ConstTableRef> out;
+  ConstTableRef list = catalogueList(c, "customs");
   for (int group : {3, 4, 5}) {
-    std::vector<TableRef> cands;
+    std::vector<ConstTableRef> cands;
     for (const Value& v : list->items())
-      if (Table* m = v.tablePtr(); m && m->integer(k::ctype, 0) == group) cands.push_back(v.asTable());
+      if (const Table* m = v.tablePtr(); m && m->integer(k::ctype, 0) == group) cands.push_back(v.asTable());
     if (!cands.empty()) out.push_back(cands[pick(r, cands.size())]);
   }
   return out;
@@ -204,7 +199,7 @@ struct OptionChecker {
 
   // The keys a table holds besides the action keys: its place's own ones.
   void table(const Value& v, const std::string& path, const std::vector<std::string_view>& own = {}) {
-    Table* t = v.tablePtr();
+    const Table* t = v.tablePtr();
     if (!t) {
       cx.issue(CheckIssue::Kind::WrongType, file, tag, path, "an action table must be a record");
       return;
@@ -218,13 +213,13 @@ struct OptionChecker {
     }
     for (const char* k : {"card"})
       if (const Value* x = t->find(Key(k)); x && x->isString()) cx.requireCard(x->asString(), file, tag, path + k);
-    if (TableRef cards = t->tbl(k::cards))
+    if (ConstTableRef cards = t->tbl(k::cards))
       for (const Value& x : cards->items()) cx.requireCard(x.asString(), file, tag, path + "cards");
     if (const Value* rel = t->find(k::relic); rel && rel->isString() && !findRelic(c, rel->asString()))
       cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + "relic", "no relic \"" + rel->asString() + "\"");
     if (const Value* f = t->find(k::fight); f && !getEnemySquadByTag(c, f->asString()))
       cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + "fight", "no squad \"" + f->asString() + "\"");
-    if (TableRef login = t->tbl(k::login)) {
+    if (ConstTableRef login = t->tbl(k::login)) {
       for (const auto& [k, x] : login->fields()) {
         bool known = false;
         for (const auto& rf : relicRunFields()) known = known || k.str() == rf.name;
@@ -232,7 +227,7 @@ struct OptionChecker {
       }
     }
     for (const char* bonus : {"herobonus", "enemiesbonus"})
-      if (TableRef b = t->tbl(Key(bonus)))
+      if (ConstTableRef b = t->tbl(Key(bonus)))
         for (const auto& [k, x] : b->fields())
           if (k.str() != "armor" && !c.conditions->has(k))
             cx.issue(CheckIssue::Kind::MissingTag, file, tag, path + bonus + "." + k.str(),
@@ -243,9 +238,9 @@ struct OptionChecker {
       cx.checkRange(*t, k, 0, 99999, file, tag, at);
     cx.checkRange(*t, "heal", 0, 1, file, tag, at);
     cx.checkRange(*t, "search", 1, 100, file, tag, at);
-    if (TableRef p = t->tbl(k::price)) {
-      table(Value(p), path + "price.", {"cost"});
-      if (TableRef cost = p->tbl(k::cost)) {
+    if (ConstTableRef p = t->tbl(k::price)) {
+      table(t->get(k::price), path + "price.", {"cost"});
+      if (ConstTableRef cost = p->tbl(k::cost)) {
         for (const auto& [k, x] : cost->fields())
           if (!listed({"relic", "hpmax", "money", "card"}, k.str()))
             cx.issue(CheckIssue::Kind::InertKey, file, tag, path + "price.cost." + k.str(), "no price reads it");
@@ -259,19 +254,19 @@ struct OptionChecker {
         cx.issue(CheckIssue::Kind::WrongType, file, tag, path + "price.cost", "a price needs its cost");
       }
     }
-    if (TableRef rnd = t->tbl(k::rnd)) {
-      table(Value(rnd), path + "rnd.", {"chance", "onFail", "hidden"});
+    if (ConstTableRef rnd = t->tbl(k::rnd)) {
+      table(t->get(k::rnd), path + "rnd.", {"chance", "onFail", "hidden"});
       cx.checkRange(*rnd, "chance", 0, 100, file, tag, path + "rnd");
-      if (TableRef fail = rnd->tbl(k::onFail)) table(Value(fail), path + "rnd.onFail.");
+      if (rnd->tbl(k::onFail)) table(rnd->get(k::onFail), path + "rnd.onFail.");
     }
-    if (TableRef change = t->tbl(k::change))
+    if (ConstTableRef change = t->tbl(k::change))
       for (const auto& [k, x] : change->fields())
         if (!listed({"filter", "amount", "changePick"}, k.str()))
           cx.issue(CheckIssue::Kind::InertKey, file, tag, path + "change." + k.str(), "a card change never reads it");
-    if (TableRef reward = t->tbl(k::reward)) table(Value(reward), path + "reward.");
-    if (TableRef l = t->tbl(k::actions))
+    if (t->tbl(k::reward)) table(t->get(k::reward), path + "reward.");
+    if (ConstTableRef l = t->tbl(k::actions))
       for (std::size_t i = 1; i <= l->size(); ++i) table(l->at(i), path + "actions." + std::to_string(i) + ".");
-    if (TableRef l = t->tbl(k::rewards))
+    if (ConstTableRef l = t->tbl(k::rewards))
       for (std::size_t i = 1; i <= l->size(); ++i)
         table(l->at(i), path + "rewards." + std::to_string(i) + ".", {"ctype", "rarity", "nothing"});
   }
@@ -281,7 +276,7 @@ struct OptionChecker {
 // judges it.
 bool namesNegativeCard(const Catalogue& c, const Value& v) {
   auto negative = [&](const Value& tag) {
-    TableRef card = tag.isString() ? c.findCard(tag.asString()) : nullptr;
+    ConstTableRef card = tag.isString() ? c.findCard(tag.asString()) : nullptr;
     if (!card) return false;
     std::int64_t t = card->integer(k::ctype, 0);
     return t == CTYPE_STATUS || t == CTYPE_CURSE || card->str(k::class_) == "negative";
@@ -404,10 +399,10 @@ void checkOptionList(CheckContext& cx, const Table& list, const std::string& fil
                "\"" + o->str(k::txt) + "\" gains without a price, a risk or a choice");
     std::string fault = optionTextFault(c, *o);
     if (!fault.empty()) cx.issue(CheckIssue::Kind::OptionText, file, tag, at, "\"" + o->str(k::txt) + "\": " + fault);
-    if (TableRef sub = o->tbl(k::actions)) checkOptionList(cx, *sub, file, tag, at + ".actions.");
-    if (TableRef rnd = o->tbl(k::rnd))
-      if (TableRef fail = rnd->tbl(k::onFail))
-        if (TableRef sub = fail->tbl(k::actions)) checkOptionList(cx, *sub, file, tag, at + ".rnd.onFail.actions.");
+    if (ConstTableRef sub = o->tbl(k::actions)) checkOptionList(cx, *sub, file, tag, at + ".actions.");
+    if (ConstTableRef rnd = o->tbl(k::rnd))
+      if (ConstTableRef fail = rnd->tbl(k::onFail))
+        if (ConstTableRef sub = fail->tbl(k::actions)) checkOptionList(cx, *sub, file, tag, at + ".rnd.onFail.actions.");
   }
 }
 
@@ -428,7 +423,7 @@ void checkAct(CheckContext& cx, const Table& e, const char* key, bool any, const
 void checkRunOptions(CheckContext& cx) {
   Catalogue& c = cx.cat;
   for (const Value& v : c.member("events")->items()) {
-    Table* e = v.tablePtr();
+    const Table* e = v.tablePtr();
     if (!e) continue;
     OptionChecker oc{cx, c.originOf(e), e->str(k::tag)};
     for (const auto& [k, x] : e->fields())
@@ -437,12 +432,12 @@ void checkRunOptions(CheckContext& cx) {
     if (!e->has(k::lvl)) cx.issue(CheckIssue::Kind::WrongType, oc.file, oc.tag, "lvl", "an event needs its act");
     checkAct(cx, *e, "lvl", true, oc.file, oc.tag);
     checkAct(cx, *e, "lvl2", false, oc.file, oc.tag);
-    TableRef acts = e->tbl(k::actions);
+    ConstTableRef acts = e->tbl(k::actions);
     if (!acts || acts->size() == 0)
       cx.issue(CheckIssue::Kind::WrongType, oc.file, oc.tag, "actions", "an event needs its options");
     else
       for (std::size_t i = 1; i <= acts->size(); ++i) oc.table(acts->at(i), "actions." + std::to_string(i) + ".");
-    if (TableRef loots = e->tbl(k::loots)) oc.table(Value(loots), "loots.", {"nothing"});
+    if (e->tbl(k::loots)) oc.table(e->get(k::loots), "loots.", {"nothing"});
     if (acts) checkOptionList(cx, *acts, oc.file, oc.tag, "actions.");
   }
   struct ListRule {
@@ -452,7 +447,7 @@ void checkRunOptions(CheckContext& cx) {
   const ListRule lists[] = {{"handicaps", {"reAddHandicap"}}, {"customs", {"ctype"}}, {"startups", {"lvl"}}};
   for (const ListRule& rule : lists)
     for (const Value& v : c.member(rule.list)->items()) {
-      Table* t = v.tablePtr();
+      const Table* t = v.tablePtr();
       OptionChecker oc{cx, t ? c.originOf(t) : "", t ? t->str(k::tag, rule.list) : rule.list};
       oc.table(v, "", rule.own);
       if (!t) continue;
@@ -464,11 +459,11 @@ void checkRunOptions(CheckContext& cx) {
       }
     }
   for (const Value& v : c.member("relics")->items()) {
-    Table* r = v.tablePtr();
+    const Table* r = v.tablePtr();
     if (!r) continue;
     OptionChecker oc{cx, c.originOf(r), r->str(k::tag)};
     if (r->has(k::quest)) oc.table(r->get(k::quest), "quest.");
-    if (TableRef cond = r->tbl(k::condition); cond && cond->has(k::quest))
+    if (ConstTableRef cond = r->tbl(k::condition); cond && cond->has(k::quest))
       oc.table(cond->get(k::quest), "condition.quest.");
   }
 }

@@ -20,10 +20,10 @@ namespace vm {
 // The acts a run has (ascend runs go on past them; no event is made for those).
 inline constexpr int kActs = 4;
 
-TableRef events();
-TableRef handicaps();
-TableRef customs();   // `customs` of `vell`
-TableRef startups();
+ConstTableRef events();
+ConstTableRef handicaps();
+ConstTableRef customs();   // `customs` of `vell`
+ConstTableRef startups();
 
 // Every action key, in the order the interpreter applies them; `txt`,
 // `hint` and `disabled` only shape the option's line and come first.
@@ -39,7 +39,7 @@ bool actionKeyEnds(std::string_view key, const Value& value);
 bool eventInAct(const Table& event, int act);
 // The event screen's draw: at most 100 random draws for one that fits the
 // act, else the last one drawn.
-TableRef drawEventForAct(const Catalogue& c, int act, Rng& r);
+ConstTableRef drawEventForAct(const Catalogue& c, int act, Rng& r);
 
 // The copy the next Destiny event offers after a handicap with
 // `reAddHandicap` was picked: every number of the table and of its
@@ -58,7 +58,7 @@ TableRef mergeStartup(const Table& option, const Table& malus);
 bool startupsClash(const Table& option, const Table& malus);
 
 // The daily run's modifiers: one random modifier of each group 3, 4 and 5.
-std::vector<TableRef> dailyModifiers(const Catalogue& c, Rng& r);
+std::vector<ConstTableRef> dailyModifiers(const Catalogue& c, Rng& r);
 
 // The text ids an option's phrases need for values that are neither a list
 // nor a card tag: "event_<key>_<value>_txt".

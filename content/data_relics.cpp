@@ -10,21 +10,21 @@
 
 namespace vm {
 
-TableRef relics() { return catalogue().member("relics"); }
-TableRef relics_indexes() { return catalogue().member("relics_indexes"); }
+ConstTableRef relics() { return catalogue().member("relics"); }
+ConstTableRef relics_indexes() { return catalogue().member("relics_indexes"); }
 
 void buildRelicIndex(Catalogue& c) {
   TableRef index = c.member("relics_indexes");
   index->clear();
   index->readAsArray = false;
   for (const Value& v : c.member("relics")->items())
-    if (Table* r = v.tablePtr()) {
+    if (const Table* r = v.tablePtr()) {
       std::string tag = r->str(k::tag);
       if (!tag.empty()) index->set(Key(tag), v);
     }
 }
 
-TableRef findRelic(const Catalogue& c, std::string_view tag) {
+ConstTableRef findRelic(const Catalogue& c, std::string_view tag) {
   return catalogueList(c, "relics_indexes")->tbl(Key(tag));
 }
 
@@ -63,20 +63,20 @@ const std::vector<RunField>& relicRunFields() {
 bool relicLabelFits(const Table& relic, const Table& run) {
   const Value* lbl = relic.find(k::lbl);
   if (!lbl || !lbl->isString()) return true;
-  TableRef tags = run.tbl(k::tags);
+  ConstTableRef tags = run.tbl(k::tags);
   if (!tags) return false;
   // The run's label set: tag -> true (a list of labels is read too).
   return tags->flag(Key(lbl->asString())) || tags->containsItem(*lbl);
 }
 
 bool relicChangesMoney(const Table& relic) {
-  TableRef login = relic.tbl(k::login);
+  ConstTableRef login = relic.tbl(k::login);
   return login && login->has(k::money);
 }
 
 std::string shelfRefusal(const Table& relic, const Table& run, const std::vector<std::string>& shelf) {
   std::string tag = relic.str(k::tag);
-  TableRef held = run.tbl(k::relics);
+  ConstTableRef held = run.tbl(k::relics);
   if (held && held->flag(Key(tag))) return "held";
   int tier = static_cast<int>(relic.integer(k::rarity, 0));
   if (tier == 0 || tier == 4 || tier == 5) return "tier";
@@ -88,13 +88,13 @@ std::string shelfRefusal(const Table& relic, const Table& run, const std::vector
 
 std::vector<std::string> drawShopShelf(const Catalogue& c, const Table& run, int count, Rng& r) {
   std::vector<std::string> shelf;
-  TableRef relicList = catalogueList(c, "relics");
+  ConstTableRef relicList = catalogueList(c, "relics");
   if (relicList->size() == 0) return shelf;
   const Table& list = *relicList;
   for (int place = 0; place < count; ++place) {
     for (int tries = 0; tries < 2000; ++tries) {
       const Value& v = list.at(static_cast<std::size_t>(r.range(1, static_cast<std::int64_t>(list.size()))));
-      Table* relic = v.tablePtr();
+      const Table* relic = v.tablePtr();
       if (relic && shelfRefusal(*relic, run, shelf).empty()) {
         shelf.push_back(relic->str(k::tag));
         break;
@@ -162,15 +162,15 @@ bool noBetterThan(const Table& shop, const Table& lower) {
       if (!(shop.get(*part) == lower.get(*part)) && dumpJson(shop.get(*part)) != dumpJson(lower.get(*part))) return false;
     return true;
   }
-  TableRef sc = shop.tbl(k::condition), lc = lower.tbl(k::condition);
-  TableRef sl = shop.tbl(k::login), ll = lower.tbl(k::login);
+  ConstTableRef sc = shop.tbl(k::condition), lc = lower.tbl(k::condition);
+  ConstTableRef sl = shop.tbl(k::login), ll = lower.tbl(k::login);
   if (bool(sc) != bool(lc) || bool(sl) != bool(ll) || (!sc && !sl)) return false;
   if (lower.has(k::quest) || lower.has(k::cards)) return false;
   if (sl && compareNumbers(*sl, *ll) != -1) return false;
   if (sc) {
     for (const Key* same : {&k::event, &k::once, &k::transfer, &k::range})
       if (!(sc->get(*same) == lc->get(*same))) return false;
-    TableRef sp = sc->tbl(k::play), lp = lc->tbl(k::play);
+    ConstTableRef sp = sc->tbl(k::play), lp = lc->tbl(k::play);
     if (bool(sp) != bool(lp)) return false;
     if (sp && compareNumbers(*sp, *lp) != -1) return false;
     if (sc->has(k::login) || sc->has(k::quest))
@@ -214,7 +214,7 @@ void checkRelics(CheckContext& cx) {
   };
   std::vector<std::int64_t> arts;
   for (const Value& v : c.member("relics")->items()) {
-    Table* r = v.tablePtr();
+    Table* r = inPass(v);
     if (!r) continue;
     std::string file = c.originOf(r), tag = r->str(k::tag);
     cx.checkRecord(*r, relicKeys, file, tag, "", true);

@@ -14,11 +14,11 @@
 
 namespace vm {
 
-TableRef relics();
-TableRef relics_indexes();
+ConstTableRef relics();
+ConstTableRef relics_indexes();
 // Builds `relics_indexes` from `relics` (a later record of a tag wins).
 void buildRelicIndex(Catalogue& c);
-TableRef findRelic(const Catalogue& c, std::string_view tag);
+ConstTableRef findRelic(const Catalogue& c, std::string_view tag);
 
 // The rarity tiers 0 to 6.
 struct RelicTier {

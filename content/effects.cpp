@@ -114,7 +114,7 @@ HandObj readHandObj(const Table& h) {
 namespace {
 // The branch as it is played: without if-tests of its own. A copy is made
 // when the branch carries them; the shared record is never changed.
-TableRef branchWithoutTests(TableRef r) {
+ConstTableRef branchWithoutTests(ConstTableRef r) {
   if (!r || (!r->has(k::ifEnemy) && !r->has(k::ifSelf))) return r;
   TableRef c = r->shallowCopy();
   c->remove(k::ifEnemy);
@@ -211,15 +211,15 @@ std::string createClass(const Table& create, const Table& carrying, std::string_
   return cls;
 }
 
-std::vector<TableRef> createCandidates(const Catalogue& cat, const Table& create, const Table& carrying,
-                                       std::string_view heroClass) {
-  std::vector<TableRef> out;
+std::vector<ConstTableRef> createCandidates(const Catalogue& cat, const Table& create, const Table& carrying,
+                                            std::string_view heroClass) {
+  std::vector<ConstTableRef> out;
   const std::string cls = createClass(create, carrying, heroClass);
   const std::string attr = create.str(k::attr);
   const Value val = create.get(k::val);
   const bool byTag = attr == "tag";
   for (const Value& v : cat.cards->items()) {
-    const TableRef& card = v.asTable();
+    ConstTableRef card = v.asTable();
     if (!card) continue;
     if (cls != "all" && card->str(k::class_) != cls) continue;
     if (!attr.empty() && attr != "class" && card->get(Key(attr)) != val) continue;
@@ -232,7 +232,7 @@ std::vector<TableRef> createCandidates(const Catalogue& cat, const Table& create
 // ---- the rest ------------------------------------------------------------------------------
 
 namespace {
-std::vector<std::string> texts(const TableRef& list) {
+std::vector<std::string> texts(const ConstTableRef& list) {
   std::vector<std::string> out;
   if (!list) return out;
   for (const Value& v : list->items())

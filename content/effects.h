@@ -66,11 +66,11 @@ struct UseObj {
   bool permanent = false;
   std::int64_t copies = 1;
   bool nextTurn = false;
-  TableRef changePick, addPick;
+  ConstTableRef changePick, addPick;
   bool tempRetain = false;
   std::int64_t playTimes = 0;  // pile actions: each picked card played that many times
-  TableRef playRecord;         // action "play": the record applied to the target
-  TableRef onCount, onNegativeCard;
+  ConstTableRef playRecord;         // action "play": the record applied to the target
+  ConstTableRef onCount, onNegativeCard;
   bool refund = false;
 
   bool isPileAction() const;  // picks cards (every action but plus, minus, play)
@@ -85,7 +85,7 @@ struct HandObj {
   bool allTypes = false;  // `ctype` "all"
   int ctype = 0;
   bool value = true;  // absent counts as true
-  TableRef onCount;
+  ConstTableRef onCount;
   // Whether a live hand card (not the played one) is selected.
   bool selects(const Table& card) const;
 };
@@ -98,7 +98,7 @@ struct IfStatement {
   std::string stat;        // condition / czero / intend
   double number = 0;       // more / hpLess / hpLessEx / hpMore
   Value val;
-  TableRef play, otherwise;  // without ifEnemy and ifSelf of their own
+  ConstTableRef play, otherwise;  // without ifEnemy and ifSelf of their own
 };
 IfStatement readIfStatement(const Table& r);
 // The tested unit, as the battle sees it.
@@ -118,7 +118,7 @@ struct CreateObj {
   std::optional<std::int64_t> pick;
   bool upgrade = false;
   std::optional<double> energyTemp;
-  TableRef change;
+  ConstTableRef change;
   double changeX = 0;
   std::string target;  // "" the hand
 };
@@ -127,7 +127,7 @@ CreateObj readCreate(const Table& c);
 std::string createClass(const Table& create, const Table& carrying, std::string_view heroClass);
 // The catalogue cards a create may make, in list order: of the class, with
 // attr equal to val, and of rarity above 0 unless it selects by tag.
-std::vector<TableRef> createCandidates(const Catalogue& cat, const Table& create, const Table& carrying,
+std::vector<ConstTableRef> createCandidates(const Catalogue& cat, const Table& create, const Table& carrying,
                                        std::string_view heroClass);
 
 // ---- addCards ---------------------------------------------------------------------
@@ -145,14 +145,14 @@ struct OnConditions {
   Value val;
   std::string action;  // "purge", "add", "play" or ""
   double add = 0;
-  TableRef onCount, onStack;
+  ConstTableRef onCount, onStack;
   // Whether a condition entry is acted on (its `attr` equals `val`).
   bool selects(const Table& conditionEntry) const;
 };
 OnConditions readOnConditions(const Table& r);
 
 struct OnPet {
-  TableRef onCount;
+  ConstTableRef onCount;
   bool unique = false;
   bool evoke = false;
 };
@@ -168,19 +168,19 @@ Summon readSummon(const Table& r);
 
 struct OnEvent {
   std::string event;
-  TableRef play;
+  ConstTableRef play;
 };
 OnEvent readOnEvent(const Table& r);
 
 struct RndBranch {
   double percent = 0;
-  TableRef record;  // nothing when malformed
+  ConstTableRef record;  // nothing when malformed
 };
 RndBranch readRnd(const Value& v);
 
 // `onKill`, `onRetain`: numeric deltas with an optional `permanent`, or one `onUse`.
 struct AttrChange {
-  TableRef onUse;
+  ConstTableRef onUse;
   std::vector<std::pair<Key, double>> deltas;
   bool permanent = false;
 };

@@ -5,14 +5,14 @@
 
 namespace vm {
 
-TableRef randomPotion(const Catalogue& cat, Rng& gen) {
+ConstTableRef randomPotion(const Catalogue& cat, Rng& gen) {
   const auto& items = cat.potions->items();
   if (items.empty()) return nullptr;
   return items[static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(items.size())) - 1)].asTable();
 }
 
 std::string randomPotionTag(const Catalogue& cat, Rng& gen) {
-  TableRef p = randomPotion(cat, gen);
+  ConstTableRef p = randomPotion(cat, gen);
   return p ? p->str(k::tag) : std::string();
 }
 

@@ -10,7 +10,7 @@ namespace vm {
 
 // A uniform random element of `potions` (every record weighs the same, so a
 // tag listed twice weighs double); nothing when the list is empty.
-TableRef randomPotion(const Catalogue& cat, Rng& gen);
+ConstTableRef randomPotion(const Catalogue& cat, Rng& gen);
 // Its tag, as the potion belt keeps it ("" when the list is empty).
 std::string randomPotionTag(const Catalogue& cat, Rng& gen);
 

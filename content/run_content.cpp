@@ -7,7 +7,7 @@
 
 namespace vm {
 
-TableRef catalogueList(const Catalogue& c, const char* name) {
+ConstTableRef catalogueList(const Catalogue& c, const char* name) {
   static const TableRef none = Table::make();
   auto it = c.members().find(name);
   return it == c.members().end() ? none : it->second;

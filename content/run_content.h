@@ -8,7 +8,7 @@ namespace vm {
 
 // A list or map of the catalogue by name, read-only: a missing one reads as
 // one shared empty table, so loops over the result never outlive it.
-TableRef catalogueList(const Catalogue& c, const char* name);
+ConstTableRef catalogueList(const Catalogue& c, const char* name);
 
 // Gives the enemies' moves their default names, builds `relics_indexes` and
 // registers the check pass's checks of these record forms.

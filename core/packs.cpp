@@ -49,7 +49,7 @@ int addPackRelics(Catalogue& c, const Table& pack) {
     if (!tag) continue;
     Key k(*tag);
     if (index->has(k)) {
-      auto& items = list->items();
+      auto& items = list->mutableItems();
       for (std::size_t i = items.size(); i-- > 0;) {
         const std::string* other = tagOf(items[i]);
         if (other && *other == *tag) items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
@@ -137,9 +137,10 @@ void loadContentPacks(Catalogue& c, const PackReader& read) {
 }
 
 void normaliseRelicQuests(Catalogue& c) {
-  for (const Value& v : c.member("relics")->items()) {
-    Table* relic = v.tablePtr();
-    TableRef quest = relic ? relic->tbl(VM_KEY("quest")) : nullptr;
+  TableRef relics = c.member("relics");
+  for (const Value& v : relics->items()) {
+    Table* relic = relics->writable(v);
+    ConstTableRef quest = relic ? std::as_const(*relic).tbl(VM_KEY("quest")) : nullptr;
     if (!quest || quest->has(VM_KEY("proceed"))) continue;
     // A changed copy, so a quest record shared with anything else stays.
     TableRef copy = quest->shallowCopy();
@@ -199,7 +200,7 @@ void giveEventsTheirMessages(Catalogue& c, const PackReader& read) {
     // The file names an event by its tag or by the tag's text id.
     std::string id = lowerId(pieces[0]);
     for (const Value& v : list->items()) {
-      Table* event = v.tablePtr();
+      Table* event = list->writable(v);
       if (!event || event->has(VM_KEY("msg"))) continue;
       std::string eventId = lowerId(event->str(kTag()));
       if (eventId != id) continue;

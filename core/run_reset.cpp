@@ -77,8 +77,8 @@ void resetRun(Table& run, bool dead) {
   for (const Value& v : relics()->items()) {
     const Table* relic = v.tablePtr();
     if (!relic || !relic->has(k::rest)) continue;
-    TableRef cond = relic->tbl(k::condition);
-    TableRef login = cond ? cond->tbl(k::login) : nullptr;
+    ConstTableRef cond = relic->tbl(k::condition);
+    ConstTableRef login = cond ? cond->tbl(k::login) : nullptr;
     if (!login) continue;
     for (const auto& [k, unused] : login->fields()) run.set(k, 0);
   }
@@ -99,15 +99,15 @@ void login_ini(const Table& hero) {
   for (const Key& key : {k::tag, k::money, k::scin, k::class_}) run.set(key, hero.get(key));
 
   TableRef tags = Table::make();
-  if (TableRef labels = hero.tbl(k::tags))
+  if (ConstTableRef labels = hero.tbl(k::tags))
     for (const Value& l : labels->items())
       if (l.isString()) tags->set(Key(l.asString()), true);
   run.set(k::tags, tags);
 
   TableRef deck = newList();
-  if (TableRef tags = hero.tbl(k::deck)) {
+  if (ConstTableRef tags = hero.tbl(k::deck)) {
     for (const Value& t : tags->items()) {
-      TableRef card = t.isString() ? catalogue().findCard(t.asString()) : nullptr;
+      ConstTableRef card = t.isString() ? catalogue().findCard(t.asString()) : nullptr;
       if (!card) {
         show_msg("missing card:" + t.toDisplay());
         continue;

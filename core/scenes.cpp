@@ -212,17 +212,17 @@ std::vector<std::string> preloadBattleArt(const TableRef& map_point) {
   TableRef units = party ? party->tbl(k::units) : nullptr;
   if (units) {
     for (const Value& u : units->items()) {
-      TableRef enemy = u.isString() ? getEnemyObjByTag(u.asString(), runRng()) : nullptr;
+      ConstTableRef enemy = u.isString() ? getEnemyObjByTag(u.asString(), runRng()) : nullptr;
       if (!enemy) continue;
       loadSet(enemy->str(k::scin), asked);
-      TableRef moves = enemy->tbl(k::cards);
+      ConstTableRef moves = enemy->tbl(k::cards);
       if (!moves) continue;
       for (const Value& m : moves->items()) {
-        TableRef summon = m.isTable() ? m.asTable()->tbl(k::summon) : nullptr;
-        TableRef list = summon ? summon->tbl(k::list) : nullptr;
+        ConstTableRef summon = m.isTable() ? m.asTable()->tbl(k::summon) : nullptr;
+        ConstTableRef list = summon ? summon->tbl(k::list) : nullptr;
         if (!list) continue;
         for (const Value& s : list->items()) {
-          TableRef summoned = s.isString() ? getEnemyObjByTag(s.asString(), runRng()) : nullptr;
+          ConstTableRef summoned = s.isString() ? getEnemyObjByTag(s.asString(), runRng()) : nullptr;
           if (summoned) loadSet(summoned->str(k::scin), asked);
         }
       }
@@ -282,7 +282,7 @@ TableRef destinyOptions(Table& run, const Catalogue& c) {
   options->readAsArray = true;
   std::size_t n = list->size();  // records added in this pass wait for the next event
   for (std::size_t i = 1; i <= n; ++i) {
-    TableRef record = list->at(i).asTable();
+    TableRef record = list->writableRef(list->at(i));
     if (!record) continue;
     if (!record->boolean(k::_picked)) {
       TableRef option = record->shallowCopy();
@@ -297,7 +297,7 @@ TableRef destinyOptions(Table& run, const Catalogue& c) {
   table::shuffle(options, runRng());
   while (options->size() > 4) options->removeAt(1);
   for (std::size_t i = 1; i <= options->size(); ++i)
-    options->at(i).asTable()->set(k::txt, "[" + std::to_string(i) + "]");
+    options->writable(options->at(i))->set(k::txt, "[" + std::to_string(i) + "]");
   return options;
 }
 

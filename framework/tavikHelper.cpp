@@ -19,7 +19,7 @@ namespace table {
 
 TableRef shuffle(const TableRef& list, Rng& gen) {
   if (!list) return list;
-  auto& items = list->items();
+  auto& items = list->mutableItems();
   for (std::size_t n = items.size(); n >= 2; --n) {
     auto k = static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(n)));
     std::swap(items[n - 1], items[k - 1]);
@@ -122,7 +122,7 @@ static void addInto(Table& t, double d, std::string_view excluded, int depth) {
   if (depth > 64) return;  // a cycle: stop rather than run forever
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (excluded == formatNumber(static_cast<double>(i + 1))) continue;
-    Value& v = t.items()[i];
+    Value& v = t.mutableItems()[i];
     if (v.isNumber()) {
       double old = v.asNumber();
       v = old + d;
@@ -137,7 +137,7 @@ static void addInto(Table& t, double d, std::string_view excluded, int depth) {
     if (k.str() == excluded) continue;
     if (v.isNumber()) {
       changes.emplace_back(k, v.asNumber());
-    } else if (Table* sub = v.tablePtr()) {
+    } else if (Table* sub = t.writable(v)) {
       addInto(*sub, d, excluded, depth + 1);
     }
   }

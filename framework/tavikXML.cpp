@@ -222,7 +222,7 @@ TableRef XmlReader::ParseXmlText(std::string_view s) const {
   if (stack.size() > 1) throw XmlError("XmlParser: unclosed " + stack.back().elem->str("name"));
   TableRef kids = stack.front().elem->tbl("child");
   if (!kids || kids->size() == 0) return nullptr;
-  return kids->at(1).asTable();
+  return kids->writableRef(kids->at(1));
 }
 
 TableRef XmlReader::get_xml_by_cname(const TableRef& elem, std::string_view name) {
@@ -230,7 +230,7 @@ TableRef XmlReader::get_xml_by_cname(const TableRef& elem, std::string_view name
   TableRef kids = elem->tbl("child");
   if (!kids) return nullptr;
   for (const auto& k : kids->items())
-    if (Table* c = k.tablePtr(); c && c->str("name") == name) return k.asTable();
+    if (const Table* c = k.tablePtr(); c && c->str("name") == name) return kids->writableRef(k);
   return nullptr;
 }
 
@@ -240,8 +240,8 @@ TableRef XmlReader::get_xml_by_attr(const TableRef& elem, std::string_view attr,
   if (!kids) return nullptr;
   Key a(attr);
   for (const auto& k : kids->items()) {
-    TableRef props = k.get("properties").asTable();
-    if (props && props->get(a).isString() && props->str(a) == value) return k.asTable();
+    const Table* props = k.tablePtr() ? k.tablePtr()->tbl("properties").get() : nullptr;
+    if (props && props->get(a).isString() && props->str(a) == value) return kids->writableRef(k);
   }
   return nullptr;
 }
@@ -265,7 +265,7 @@ TableRef get_list_by_attr(const TableRef& elem, std::string_view attr, std::stri
   if (!kids) return out;
   Key a(attr);
   for (const auto& k : kids->items()) {
-    TableRef props = k.get("properties").asTable();
+    const Table* props = k.tablePtr() ? k.tablePtr()->tbl("properties").get() : nullptr;
     if (props && props->get(a).isString() && props->str(a) == value) out->push(k);
   }
   return out;
@@ -277,7 +277,7 @@ TableRef get_xml_contains_attr(const TableRef& elem, std::string_view attr, std:
   if (!kids) return nullptr;
   Key a(attr), arr(std::string(attr) + "_arr");
   for (const auto& k : kids->items()) {
-    TableRef props = k.get("properties").asTable();
+    TableRef props = kids->writable(k) ? kids->writable(k)->tbl("properties") : nullptr;
     if (!props) continue;
     TableRef pieces = props->tbl(arr);
     if (!pieces) {
@@ -286,7 +286,7 @@ TableRef get_xml_contains_attr(const TableRef& elem, std::string_view attr, std:
       for (auto& p : string_split(props->str(a), sep)) pieces->push(p);
       props->set(arr, pieces);
     }
-    if (pieces->containsItem(Value(value))) return k.asTable();
+    if (pieces->containsItem(Value(value))) return kids->writableRef(k);
   }
   return nullptr;
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "value_json.h"
@@ -122,6 +124,8 @@ Key Key::makeRnd() const {
 Value::Value(TableRef t) {
   if (t) v_ = std::move(t);
 }
+const Value Value::readOnly(const ConstTableRef& t) { return Value(std::const_pointer_cast<Table>(t)); }
+
 Value::Value(Function f) {
   if (f) v_ = FunctionRef(std::make_shared<const Function>(std::move(f)));
 }
@@ -146,8 +150,12 @@ std::string Value::asString(std::string_view def) const {
   return isString() ? std::get<std::string>(v_) : std::string(def);
 }
 
-const TableRef& Value::asTable() const {
+const TableRef& Value::asTable() {
   return isTable() ? std::get<TableRef>(v_) : nullTable();
+}
+
+ConstTableRef Value::asTable() const {
+  return isTable() ? ConstTableRef(std::get<TableRef>(v_)) : ConstTableRef();
 }
 
 const FunctionRef& Value::asFunction() const {
@@ -159,13 +167,23 @@ Value Value::call(const Args& args) const {
   return (*std::get<FunctionRef>(v_))(args);
 }
 
-Value Value::get(const Key& k) const {
+Value Value::get(const Key& k) {
   Table* t = tablePtr();
   return t ? t->get(k) : Value();
 }
 
-Value Value::at(std::size_t pos) const {
+const Value Value::get(const Key& k) const {
+  const Table* t = tablePtr();
+  return t ? t->get(k) : Value();
+}
+
+Value Value::at(std::size_t pos) {
   Table* t = tablePtr();
+  return t ? t->at(pos) : Value();
+}
+
+const Value Value::at(std::size_t pos) const {
+  const Table* t = tablePtr();
   return t ? t->at(pos) : Value();
 }
 
@@ -203,6 +221,7 @@ static const void* keyId(const Key& k) { return &k.str(); }
 
 Table& Table::operator=(Table&& o) noexcept {
   if (this == &o) return *this;
+  if (frozen_) reportFrozenWrite(nullptr);
   std::uint32_t version = std::max(fieldsVersion_, o.fieldsVersion_) + 1;
   fields_ = std::move(o.fields_);
   list_ = std::move(o.list_);
@@ -237,7 +256,12 @@ const Value* Table::find(const Key& k) const {
   return nullptr;
 }
 
-Value Table::get(const Key& k) const {
+Value Table::get(const Key& k) {
+  const Value* v = find(k);
+  return v ? *v : Value();
+}
+
+const Value Table::get(const Key& k) const {
   const Value* v = find(k);
   return v ? *v : Value();
 }
@@ -254,6 +278,7 @@ void Table::rebuildIndex() {
 }
 
 void Table::set(const Key& k, Value v) {
+  if (frozen_) reportFrozenWrite(&k);
   ++fieldsVersion_;
   std::size_t at = fields_.size();
   if (index_) {
@@ -308,9 +333,14 @@ bool Table::boolean(const Key& k, bool def) const {
   return v && v->isBool() ? v->asBool() : def;
 }
 
-TableRef Table::tbl(const Key& k) const {
+TableRef Table::tbl(const Key& k) {
   const Value* v = find(k);
-  return v ? v->asTable() : TableRef();
+  return v && v->isTable() ? const_cast<Value*>(v)->asTable() : TableRef();
+}
+
+ConstTableRef Table::tbl(const Key& k) const {
+  const Value* v = find(k);
+  return v ? v->asTable() : ConstTableRef();
 }
 
 void Table::add(const Key& k, double d) {
@@ -318,7 +348,12 @@ void Table::add(const Key& k, double d) {
   set(k, Value((v && v->isNumber() ? v->asNumber() : 0.0) + d));
 }
 
-Value Table::getAny(const Value& key) const {
+Value Table::getAny(const Value& key) {
+  const Value v = std::as_const(*this).getAny(key);
+  return v;
+}
+
+const Value Table::getAny(const Value& key) const {
   if (key.isString()) return get(Key(key.asString()));
   if (std::size_t p = listPosition(key)) {
     if (p <= list_.size()) return list_[p - 1];
@@ -342,6 +377,7 @@ const Value& Table::at(std::size_t pos) const {
 
 void Table::setAt(std::size_t pos, Value v) {
   if (pos < 1) return;
+  if (frozen_ && pos <= list_.size() + 1) reportFrozenWrite(nullptr);
   if (pos <= list_.size()) {
     list_[pos - 1] = std::move(v);
     while (!list_.empty() && list_.back().isNil()) list_.pop_back();
@@ -353,6 +389,7 @@ void Table::setAt(std::size_t pos, Value v) {
 }
 
 void Table::insert(std::size_t pos, Value v) {
+  if (frozen_) reportFrozenWrite(nullptr);
   if (pos < 1) pos = 1;
   if (pos > list_.size() + 1) pos = list_.size() + 1;
   list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(pos - 1), std::move(v));
@@ -360,6 +397,7 @@ void Table::insert(std::size_t pos, Value v) {
 
 Value Table::removeAt(std::size_t pos) {
   if (pos < 1 || pos > list_.size()) return Value();
+  if (frozen_) reportFrozenWrite(nullptr);
   Value v = std::move(list_[pos - 1]);
   list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(pos - 1));
   return v;
@@ -367,6 +405,7 @@ Value Table::removeAt(std::size_t pos) {
 
 Value Table::pop() {
   if (list_.empty()) return Value();
+  if (frozen_) reportFrozenWrite(nullptr);
   Value v = std::move(list_.back());
   list_.pop_back();
   return v;
@@ -416,6 +455,56 @@ TableRef Table::deepCopy() const {
     return t;
   };
   return copy(copy, *this);
+}
+
+// ---- read-only records ---------------------------------------------------
+
+namespace {
+thread_local int sharedWrites = 0;
+
+void defaultFrozenWrite(const std::string& key) {
+  const char* what = key.empty() ? "its list part" : key.c_str();
+#ifdef VM_TEST_BUILD
+  std::fprintf(stderr, "write to a read-only shared record: %s\n", what);
+  std::abort();
+#else
+  static std::mutex m;
+  static std::unordered_set<std::string>* told = new std::unordered_set<std::string>();
+  std::lock_guard<std::mutex> lock(m);
+  if (told->insert(key).second) std::fprintf(stderr, "write to a read-only shared record: %s\n", what);
+#endif
+}
+
+std::atomic<Table::FrozenWriteHandler> frozenWriteHandler{&defaultFrozenWrite};
+}  // namespace
+
+Table::SharedWrite::SharedWrite(const char*) { ++sharedWrites; }
+Table::SharedWrite::~SharedWrite() { --sharedWrites; }
+
+Table::FrozenWriteHandler Table::onFrozenWrite(FrozenWriteHandler h) {
+  return frozenWriteHandler.exchange(h ? h : &defaultFrozenWrite);
+}
+
+void Table::reportFrozenWrite(const Key* k) const {
+  if (sharedWrites > 0) return;
+  frozenWriteHandler.load()(k ? k->str() : std::string());
+}
+
+void Table::freeze() {
+  // Iterative: a record of any depth is marked without deep recursion.
+  // Tables marked before are walked again: records added to them since
+  // (through a SharedWrite) are marked too.
+  std::vector<Table*> todo{this};
+  std::unordered_set<const Table*> seen{this};
+  while (!todo.empty()) {
+    Table* t = todo.back();
+    todo.pop_back();
+    t->frozen_ = true;
+    for (auto& f : t->fields_)
+      if (Table* n = f.second.tablePtr(); n && seen.insert(n).second) todo.push_back(n);
+    for (auto& x : t->list_)
+      if (Table* n = x.tablePtr(); n && seen.insert(n).second) todo.push_back(n);
+  }
 }
 
 }  // namespace vm

@@ -16,6 +16,14 @@
 // Reads never insert a key and never throw: a missing key or a value of the
 // wrong type gives the caller's default. Storing nothing removes the key.
 //
+// Const reaches nested tables: a const Table& or a const Value& hands out
+// only read-only tables (const Table*, ConstTableRef, const Values), so a
+// function given a record to read cannot change what the record holds. A
+// copy of a Value is a handle of its own and writes; records the whole game
+// shares are therefore also frozen (freeze()) and a write to one is
+// reported. Loops over fields() or items() of a table you may change get
+// writable nested tables with writable(v) / writableRef(v).
+//
 // Keys are interned names (class Key). The game's known keys are constants
 // in vm::k (content/keys.h): write t.num(k::dmg), not t.num("dmg"). A
 // constant costs a pointer compare per field; a key from text hashes the
@@ -92,6 +100,9 @@ class Key {
 class Table;
 class Value;
 using TableRef = std::shared_ptr<Table>;
+// A read-only view of a shared table: every nested table read through it is
+// read-only too.
+using ConstTableRef = std::shared_ptr<const Table>;
 using Args = std::vector<Value>;
 using Function = std::function<Value(const Args&)>;
 using FunctionRef = std::shared_ptr<const Function>;
@@ -126,6 +137,10 @@ class Value {
   Value(std::string s) : v_(std::move(s)) {}
   Value(std::string_view s) : v_(std::string(s)) {}
   Value(TableRef t);
+  // A Value of a read-only table, for code that reads Values (the JSON
+  // writer, comparisons): the result is const, so it hands out no
+  // writable table. A read-only view never converts to a Value implicitly.
+  static const Value readOnly(const ConstTableRef& t);
   Value(Function f);
   Value(FunctionRef f);
 
@@ -149,16 +164,23 @@ class Value {
   std::int64_t asInt(std::int64_t def = 0) const;
   const std::string& asString() const;  // empty text for non-texts
   std::string asString(std::string_view def) const;
-  const TableRef& asTable() const;  // null for non-tables
-  Table* tablePtr() const { return isTable() ? std::get<TableRef>(v_).get() : nullptr; }
+  // The table of a table value, null for others: writable through a Value
+  // you may change, read-only through a const one.
+  const TableRef& asTable();
+  ConstTableRef asTable() const;
+  Table* tablePtr() { return isTable() ? std::get<TableRef>(v_).get() : nullptr; }
+  const Table* tablePtr() const { return isTable() ? std::get<TableRef>(v_).get() : nullptr; }
   const FunctionRef& asFunction() const;
 
   // Calls a function value; nothing for any other value.
   Value call(const Args& args = {}) const;
 
   // Convenience reads through a table value; nothing when this is no table.
-  Value get(const Key& k) const;
-  Value at(std::size_t pos) const;  // list position, 1-based
+  // Read through a const value, what they give is const too.
+  Value get(const Key& k);
+  const Value get(const Key& k) const;
+  Value at(std::size_t pos);  // list position, 1-based
+  const Value at(std::size_t pos) const;
 
   // Same kind and same content: numbers, texts and flags by value, tables
   // and functions by identity.
@@ -191,8 +213,11 @@ class Table {
   static TableRef record(std::initializer_list<Field> fields);
 
   // ---- keyed fields -------------------------------------------------------
+  // Reads through a const table give const values: a read-only record hands
+  // out no writable nested record.
   const Value* find(const Key& k) const;
-  Value get(const Key& k) const;
+  Value get(const Key& k);
+  const Value get(const Key& k) const;
   bool has(const Key& k) const { return find(k) != nullptr; }
   // Stores v under k; storing nothing removes the key.
   void set(const Key& k, Value v);
@@ -209,14 +234,17 @@ class Table {
   std::string str(const Key& k, std::string_view def = "") const;
   bool flag(const Key& k) const;  // truthiness of the field
   bool boolean(const Key& k, bool def = false) const;  // only a real flag counts
-  TableRef tbl(const Key& k) const;  // null when absent or not a table
+  // The nested table of a field; null when absent or not a table.
+  TableRef tbl(const Key& k);
+  ConstTableRef tbl(const Key& k) const;
 
   // Adds d to a number field; sets it to d when the field holds no number.
   void add(const Key& k, double d);
 
   // Generic access by any key value: a whole number 1..n reads the list part,
   // other numbers read the field named by their decimal text.
-  Value getAny(const Value& key) const;
+  Value getAny(const Value& key);
+  const Value getAny(const Value& key) const;
   void setAny(const Value& key, Value v);
 
   // ---- list part (positions 1..n) ---------------------------------------
@@ -226,12 +254,24 @@ class Table {
   // Position n+1 appends; storing nothing at n shrinks the list; beyond n+1
   // the value is stored as a field named by the number.
   void setAt(std::size_t pos, Value v);
-  void push(Value v) { list_.push_back(std::move(v)); }
+  void push(Value v) {
+    if (frozen_) reportFrozenWrite(nullptr);
+    list_.push_back(std::move(v));
+  }
   void insert(std::size_t pos, Value v);  // 1..n+1; clamps outside
   Value removeAt(std::size_t pos);        // 1..n; nothing outside
   Value pop();                            // removes and returns position n
-  std::vector<Value>& items() { return list_; }
   const std::vector<Value>& items() const { return list_; }
+  // The table of a value read from this table (a field or a list
+  // element), writable because this table is: for loops over fields() and
+  // items() that change nested records.
+  Table* writable(const Value& v) { return const_cast<Table*>(v.tablePtr()); }
+  TableRef writableRef(const Value& v) { return v.isTable() ? const_cast<Value&>(v).asTable() : TableRef(); }
+  // The list part for changes in place (sorting, moving whole runs).
+  std::vector<Value>& mutableItems() {
+    if (frozen_) reportFrozenWrite(nullptr);
+    return list_;
+  }
   bool containsItem(const Value& v) const;
 
   // ---- copies ------------------------------------------------------------
@@ -242,6 +282,7 @@ class Table {
   TableRef deepCopy() const;
 
   void clear() {
+    if (frozen_) reportFrozenWrite(nullptr);
     fields_.clear();
     list_.clear();
     index_.reset();
@@ -252,8 +293,35 @@ class Table {
   // a fresh table writes {}.
   bool readAsArray = false;
 
+  // ---- read-only records ------------------------------------------------
+  // Marks this table and every table reachable from it read-only: records
+  // that the whole game shares (the catalogue's) once they are built. A
+  // later write to one is a fault and is reported (see onFrozenWrite);
+  // the write still happens, so play goes on as before. The few writes
+  // the rules ask of shared records go through a SharedWrite.
+  void freeze();
+  bool frozen() const { return frozen_; }
+  // Made for the named writes into read-only records (a content pack's
+  // cards, the forge's potions ...): while one lives on this thread, writes
+  // to read-only tables are not reported.
+  class SharedWrite {
+   public:
+    explicit SharedWrite(const char* why);
+    ~SharedWrite();
+    SharedWrite(const SharedWrite&) = delete;
+    SharedWrite& operator=(const SharedWrite&) = delete;
+  };
+  // What a report of a write to a read-only table does: the handler gets
+  // the key written (empty for the list part). The test build's default
+  // prints the key and aborts; other builds print one console line per
+  // key. A test main replaces it with a test failure.
+  using FrozenWriteHandler = void (*)(const std::string& key);
+  static FrozenWriteHandler onFrozenWrite(FrozenWriteHandler h);
+
  private:
+  void reportFrozenWrite(const Key* k) const;
   std::uint32_t fieldsVersion_ = 0;
+  bool frozen_ = false;
   void rebuildIndex();
 
   std::vector<Field> fields_;

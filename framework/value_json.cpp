@@ -67,7 +67,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
     if (f.array) {
       // A null inside an array keeps its position as nothing; trailing
       // nothings are dropped like any list end.
-      f.t->items().push_back(std::move(v));
+      f.t->mutableItems().push_back(std::move(v));
     } else if (!v.isNil()) {
       f.t->set(Key(keys_.back()), std::move(v));
     }
@@ -84,7 +84,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
   bool close() {
     Frame& f = stack_.back();
     if (f.array) {
-      auto& items = f.t->items();
+      auto& items = f.t->mutableItems();
       while (!items.empty() && items.back().isNil()) items.pop_back();
     }
     stack_.pop_back();

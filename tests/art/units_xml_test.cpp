@@ -20,7 +20,7 @@ TEST(UnitsXml, ListsEverySetAndTheRelicArts) {
   vm::art::OstrelArt art;
   std::set<std::string> listed;
   for (const vm::Value& child : units->tbl("child")->items()) {
-    vm::TableRef props = child.asTable()->tbl("properties");
+    vm::ConstTableRef props = child.asTable()->tbl("properties");
     std::string id = props->str("id");
     const vm::art::SetObj* s = art.set(id);
     ASSERT_TRUE(s) << id;
@@ -30,7 +30,7 @@ TEST(UnitsXml, ListsEverySetAndTheRelicArts) {
   }
   EXPECT_EQ(listed.size(), art.list.size());
   for (const vm::Value& child : arts->tbl("child")->items()) {
-    vm::TableRef props = child.asTable()->tbl("properties");
+    vm::ConstTableRef props = child.asTable()->tbl("properties");
     EXPECT_FALSE(props->str("type").empty());
     EXPECT_FALSE(props->str("tag").empty());
   }

@@ -26,7 +26,8 @@ std::vector<std::string> tags(const std::vector<bt::Card>& pile) {
 TEST(Piles, DrawPileCopiesTheRunDeck) {
   Arena a;
   deckOf(a, 3);
-  a.run->tbl("deck")->at(2).asTable()->set("times", 2);
+  vm::TableRef runDeck = a.run->tbl("deck");
+  runDeck->writable(runDeck->at(2))->set("times", 2);
   a.start();
   auto& deck = a.b().piles.deck;
   EXPECT_EQ(tags(deck), (std::vector<std::string>{"c1", "c2", "c3"}));

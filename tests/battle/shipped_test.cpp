@@ -44,7 +44,7 @@ TEST(ShippedCatalogue, EveryRelicAndStatusAnswersItsEventsWithinTheLimits) {
   for (const vm::Value& v : const_cast<vm::Catalogue&>(cat).member("relics")->items())
     if (const vm::Table* r = v.tablePtr()) {
       run->tbl("relics")->set(vm::Key(r->str(vm::k::tag)), true);
-      if (vm::TableRef c = r->tbl(vm::k::condition)) listen(c->str(vm::k::event));
+      if (vm::ConstTableRef c = r->tbl(vm::k::condition)) listen(c->str(vm::k::event));
     }
   bt::RecordingServices services;
   bt::BattleContext ctx;

@@ -25,6 +25,7 @@
 using vm::Catalogue;
 using vm::Key;
 using vm::Table;
+using vm::ConstTableRef;
 using vm::TableRef;
 using vm::Value;
 
@@ -133,11 +134,11 @@ void forEachRecord(const std::function<void(const std::string&, const Table&)>& 
     std::string origin = game().originOf(v.tablePtr());
     if (origin.rfind("data_cards_", 0) != 0 || origin == "data_cards.json" || origin == "data_cards_none.json") continue;
     for (const char* part : {"play", "onAdd", "onExpire"})
-      if (TableRef p = v.tablePtr()->tbl(part)) fn(k.str() + "." + part, *p);
+      if (ConstTableRef p = v.tablePtr()->tbl(part)) fn(k.str() + "." + part, *p);
   }
   for (const auto& [k, v] : game().pets->fields())
     for (const char* part : {"passive", "active"})
-      if (TableRef p = v.tablePtr()->tbl(part)) fn(k.str() + "." + part, *p);
+      if (ConstTableRef p = v.tablePtr()->tbl(part)) fn(k.str() + "." + part, *p);
 }
 
 // A card of the set that holds every field of the row, one card per row.
@@ -183,10 +184,10 @@ TEST(ClassCardSets, EachModuleAppendsItsRecordsInLoadOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"data_cards_violet.json", "data_cards_blood.json", "data_cards_blue.json",
                                              "data_cards_fire.json", "data_cards_mech.json", "data_cards_voodoo.json"}));
   // The fire module's status card stands apart, of class "negative".
-  TableRef husk = game().findCard("Cinder Husk");
+  ConstTableRef husk = game().findCard("Cinder Husk");
   ASSERT_TRUE(husk);
   EXPECT_EQ(game().originOf(husk.get()), "data_cards_fire.json");
-  EXPECT_TRUE(contains(Value(husk), J(R"({"class":"negative","rarity":0,"ctype":4,"energy":0,
+  EXPECT_TRUE(contains(Value::readOnly(husk), J(R"({"class":"negative","rarity":0,"ctype":4,"energy":0,
                                                      "range":"self","playable":"unplayable"})")));
 }
 
@@ -249,11 +250,11 @@ TEST(ClassCardSets, CompositionCostsAndRangesMatchTheTables) {
 
 TEST(ClassCardSets, FlagsAndUpgradeKindsMatchTheTables) {
   auto isInnateUpgrade = [](const Table& c) {
-    TableRef u = c.tbl("onUpgrade");
+    ConstTableRef u = c.tbl("onUpgrade");
     return u && u->fieldCount() == 1 && u->boolean("innate");
   };
   auto lowersCost = [](const Table& c) {
-    TableRef u = c.tbl("onUpgrade");
+    ConstTableRef u = c.tbl("onUpgrade");
     const Value* e = u ? u->find("energy") : nullptr;
     return e && e->isNumber() && c.find("energy")->isNumber() && e->asNumber() < c.num("energy");
   };
@@ -298,7 +299,7 @@ TEST(ClassCardSets, FlagsAndUpgradeKindsMatchTheTables) {
       if (std::string(set) != "blue" || c->str("tag") != "Fickle Blade") {
         EXPECT_TRUE(c->has("onUpgrade")) << c->str("tag");
       }
-      TableRef u = c->tbl("onUpgrade");
+      ConstTableRef u = c->tbl("onUpgrade");
       if (u && u->has("energy") && c->find("energy")->isNumber()) {
         EXPECT_LE(u->num("energy"), c->num("energy")) << c->str("tag");
       }
@@ -419,7 +420,7 @@ TEST(ClassCardSets, MechanicCountsOfTheSets) {
           test(rec);
           // The tests of if-records name their stat in a key of their own.
           for (const char* k : {"ifEnemy", "ifSelf"})
-            if (TableRef t = rec.tbl(k)) test(*t);
+            if (ConstTableRef t = rec.tbl(k)) test(*t);
         });
       } else {
         test(*c);
@@ -510,13 +511,13 @@ TEST(ClassCardSets, ConditionEntriesAreWrittenOutInFull) {
   std::map<std::string, int> perModule;
   for (const Entry& e : entries) {
     SCOPED_TRACE(e.tag);
-    TableRef have = game().findCondition(e.tag);
+    ConstTableRef have = game().findCondition(e.tag);
     ASSERT_TRUE(have);
     // The pets' counters are made by the loader as it reads the pets.
     if (std::string_view(e.tag).rfind("summoned_", 0) != 0) {
       EXPECT_EQ(game().originOf(have.get()), moduleOf(e.module));
     }
-    EXPECT_TRUE(same(Value(have), J(e.json))) << vm::dumpJson(Value(have));
+    EXPECT_TRUE(same(Value::readOnly(have), J(e.json))) << vm::dumpJson(Value::readOnly(have));
     ++perModule[e.module];
   }
   EXPECT_EQ(perModule, (std::map<std::string, int>{{"blood", 15}, {"blue", 7}, {"mech", 17}, {"violet", 1}, {"voodoo", 15}}));
@@ -537,9 +538,9 @@ TEST(ClassCardSets, ThePetsAreWrittenOutInFull) {
   };
   EXPECT_EQ(game().pets->fieldCount(), 4u);
   for (const auto& [tag, json] : pets) {
-    TableRef have = game().findPet(tag);
+    ConstTableRef have = game().findPet(tag);
     ASSERT_TRUE(have) << tag;
-    EXPECT_TRUE(same(Value(have), J(json))) << tag << ": " << vm::dumpJson(Value(have));
+    EXPECT_TRUE(same(Value::readOnly(have), J(json))) << tag << ": " << vm::dumpJson(Value::readOnly(have));
   }
 }
 

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 using vm::Catalogue;
 using vm::Key;
 using vm::Table;
+using vm::ConstTableRef;
 using vm::TableRef;
 using vm::Value;
 
@@ -78,8 +79,8 @@ bool anyNested(const Value& v, const std::function<bool(const Table&)>& pred) {
 
 bool putsShivInHand(const Table& card) {
   return anyNested(Value(card.shallowCopy()), [](const Table& t) {
-    TableRef add = t.tbl(Key("addCards"));
-    TableRef hand = add ? add->tbl(Key("hand")) : nullptr;
+    ConstTableRef add = t.tbl(Key("addCards"));
+    ConstTableRef hand = add ? add->tbl(Key("hand")) : nullptr;
     if (!hand) return false;
     for (const Value& tag : hand->items())
       if (tag.isString() && tag.asString() == "Shiv") return true;
@@ -90,7 +91,7 @@ bool putsShivInHand(const Table& card) {
 bool statusesIntoPiles(const Table& card) {
   if (hasKey(card, "woundsToDeck") || hasKey(card, "woundsToHand")) return true;
   for (const char* k : {"once", "after"}) {
-    TableRef r = card.tbl(Key(k));
+    ConstTableRef r = card.tbl(Key(k));
     if (r && r->has(Key("addCards"))) return true;
   }
   return false;
@@ -149,7 +150,7 @@ UpgradeCounts countUpgrades(const Catalogue& c, const std::vector<const Table*>&
   static const std::set<std::string> named = {"weak", "str", "poison", "vulnerable", "strNext"};
   UpgradeCounts u;
   for (const Table* card : cards) {
-    TableRef up = card->tbl(Key("onUpgrade"));
+    ConstTableRef up = card->tbl(Key("onUpgrade"));
     if (!up) continue;
     for (const auto& [k, v] : up->fields()) {
       const std::string key = k.str();

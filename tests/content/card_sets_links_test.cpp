@@ -24,6 +24,7 @@ using vm::Catalogue;
 using vm::Key;
 using vm::KeyForm;
 using vm::Table;
+using vm::ConstTableRef;
 using vm::TableRef;
 using vm::Value;
 
@@ -59,7 +60,7 @@ void walkNested(const Value& v, KeyForm form, const std::string& path, std::map<
   const Table* t = v.tablePtr();
   if (!t) return;
   auto sub = [&](const char* k) {
-    if (TableRef r = t->tbl(Key(k))) walkEffect(*r, path + "." + k, stacks);
+    if (ConstTableRef r = t->tbl(Key(k))) walkEffect(*r, path + "." + k, stacks);
   };
   switch (form) {
     case KeyForm::Effect:
@@ -125,7 +126,7 @@ std::map<std::string, std::string> stackKeysOfOurSets() {
       for (const auto& [tag, entry] : conds->fields()) {
         stacks.emplace(tag.str(), file + ": conditions");
         for (const char* k : {"play", "onAdd", "onExpire"})
-          if (TableRef r = entry.asTable() ? entry.asTable()->tbl(Key(k)) : nullptr)
+          if (ConstTableRef r = entry.asTable() ? entry.asTable()->tbl(Key(k)) : nullptr)
             walkEffect(*r, tag.str() + "." + k, stacks);
       }
   }
@@ -190,7 +191,7 @@ TEST(BaseCardSetsLinks, ConditionsAndMessagesHaveEnglishTexts) {
   const auto ids = englishTextIds();
   ASSERT_FALSE(ids.empty());
   for (const auto& [tag, where] : stackKeysOfOurSets()) {
-    if (TableRef entry = game().findCondition(tag); entry && entry->boolean(Key("hidden"))) continue;
+    if (ConstTableRef entry = game().findCondition(tag); entry && entry->boolean(Key("hidden"))) continue;
     EXPECT_TRUE(ids.count(tag + "_hint")) << tag << "_hint";
   }
   for (const char* id : {"exhaust_failed", "nothing_to_pick_from", "card_upgraded", "too_much_potions", "ignored",
@@ -223,14 +224,14 @@ TEST(BaseCardSetsLinks, EveryUpgradePatchFindsItsCard) {
   for (std::size_t g = 0; g < want.size(); ++g) {
     const Table& group = *groups->at(g + 1).tablePtr();
     EXPECT_EQ(group.str(Key("guard")), want[g].guard);
-    TableRef rows = group.tbl(Key("cards"));
+    ConstTableRef rows = group.tbl(Key("cards"));
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->size(), want[g].rows) << want[g].guard;
     std::map<std::string, int> types;
     for (const Value& rv : rows->items()) {
       const Table& row = *rv.tablePtr();
       const std::string tag = row.str(Key("tag"));
-      TableRef card = game().findCard(tag);
+      ConstTableRef card = game().findCard(tag);
       ASSERT_TRUE(card) << want[g].guard << ": no card " << tag;
       EXPECT_TRUE(patched.insert(tag).second) << tag << " is patched twice";
       EXPECT_EQ(card->str(Key("class")), want[g].cls) << tag;
@@ -259,9 +260,9 @@ TEST(BaseCardSetsLinks, EveryUpgradePatchFindsItsCard) {
     EXPECT_NE(card->has(Key("onUpgrade")), patched.count(tag) > 0) << tag;
   }
   // The row that exhausts more picked cards lets the player pick up to five.
-  TableRef purge = nullptr;
+  ConstTableRef purge = nullptr;
   for (const auto& tag : patched) {
-    TableRef use = game().findCard(tag)->tbl(Key("onUpgrade"))->tbl(Key("onUse"));
+    ConstTableRef use = game().findCard(tag)->tbl(Key("onUpgrade"))->tbl(Key("onUse"));
     if (use && use->str(Key("action")) == "exhaust" && use->num(Key("amount")) == 5) purge = use;
   }
   ASSERT_TRUE(purge);

@@ -164,7 +164,7 @@ TEST(CatalogueCheck, FindingsGoToTheConsoleTheBugReportsAndInDebugToToasts) {
 TEST(CatalogueCheck, RegisteredChecksRunAfterTheBuiltInOnes) {
   vm::registerCatalogueCheck("test-enemies", [](vm::CheckContext& cx) {
     for (const auto& v : cx.cat.member("enemies")->items()) {
-      vm::Table& e = *v.tablePtr();
+      vm::Table& e = *vm::inPass(v);
       static const std::vector<vm::KeySpec> keys = {{"hp", vm::KeyForm::Number, {}}};
       cx.checkRecord(e, keys, cx.cat.originOf(&e), e.str("tag"), "");
     }

@@ -69,7 +69,7 @@ TEST(CatalogueLoad, MapMembersReplaceWholeEntriesLaterModuleWins) {
   d.file("data_cards_blood", R"({"conditions":{"bleed":{"expire":1,"debuff":true,"hinted":true},"rage":{}}})")
       .file("data_conditions", R"({"conditions":{"bleed":{"expire":2}}})");
   Catalogue c = d.load();
-  vm::TableRef bleed = c.findCondition("bleed");
+  vm::ConstTableRef bleed = c.findCondition("bleed");
   ASSERT_TRUE(bleed);
   EXPECT_EQ(bleed->num("expire"), 2);
   EXPECT_FALSE(bleed->has("debuff"));  // the old entry is gone whole
@@ -81,7 +81,7 @@ TEST(CatalogueLoad, ContentPackConditionsMergeEntryByEntry) {
   CatalogueDir d;
   d.file("data_conditions", R"({"conditions":{"weak":{"expire":1,"debuff":true},"spike":{"event":"dmg"}}})");
   Catalogue c = d.load();
-  vm::TableRef oldWeak = c.findCondition("weak");
+  vm::ConstTableRef oldWeak = c.findCondition("weak");
   auto pack = vm::parseJson(R"({"weak":{"expire":3},"glow":{"hidden":true}})");
   c.mergeConditions(*pack->tablePtr());
   EXPECT_EQ(c.findCondition("weak")->num("expire"), 3);
@@ -204,10 +204,10 @@ TEST(CatalogueLoad, LoadingLeavesSharedRecordsAsTheyWere) {
   vm::TableRef shared = c.useObjs->tbl("onUseRedeck");
   std::string before = vm::dumpJson(vm::Value(shared));
   // Normalisation replaces the entry and its play by copies.
-  vm::TableRef oldBurn = c.findCondition("burn");
-  vm::TableRef oldPlay = oldBurn->tbl("play");
+  vm::ConstTableRef oldBurn = c.findCondition("burn");
+  vm::ConstTableRef oldPlay = oldBurn->tbl("play");
   c.normaliseConditionPlays();
-  vm::TableRef burn = c.findCondition("burn");
+  vm::ConstTableRef burn = c.findCondition("burn");
   EXPECT_EQ(burn->tbl("play")->num("strX", 1), 0);
   EXPECT_EQ(burn->tbl("play")->num("dtype"), vm::DTYPE_DIRECT);
   EXPECT_EQ(c.findCondition("guard")->tbl("play")->num("dexX", 1), 0);
@@ -301,10 +301,10 @@ TEST(CatalogueLoad, TheGamesCatalogueIsReadyAfterLoading) {
   EXPECT_EQ(vm::potions_indexes()->fieldCount(), 16u);
   EXPECT_TRUE(vm::catalogue().findPotion("Owl Eye Flask"));
   // spike's own damage ignores strength and is direct; a second pass changes nothing.
-  vm::TableRef spike = vm::conditions()->tbl("spike")->tbl("play");
+  vm::ConstTableRef spike = vm::conditions()->tbl("spike")->tbl("play");
   EXPECT_EQ(spike->num("dtype"), vm::DTYPE_DIRECT);
   EXPECT_EQ(spike->num("strX", 1), 0);
-  vm::TableRef entry = vm::conditions()->tbl("spike");
+  vm::ConstTableRef entry = vm::conditions()->tbl("spike");
   vm::catalogue().normaliseConditionPlays();
   EXPECT_EQ(vm::conditions()->tbl("spike"), entry);
 }

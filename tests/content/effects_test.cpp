@@ -153,7 +153,7 @@ TEST(EffectRecords, CreateClassResolutionAndCandidates) {
       {"tag":"G0","class":"green","rarity":0,"ctype":1},{"tag":"G1","class":"green","rarity":1,"ctype":1},
       {"tag":"G2","class":"green","rarity":2,"ctype":2},{"tag":"R1","class":"red","rarity":1,"ctype":1}]})");
   vm::Catalogue c = d.load();
-  auto tags = [](const std::vector<TableRef>& v) {
+  auto tags = [](const std::vector<vm::ConstTableRef>& v) {
     std::vector<std::string> t;
     for (auto& r : v) t.push_back(r->str("tag"));
     return t;
@@ -261,7 +261,7 @@ TEST(ConditionRecords, ReaderDefaultsAndTheGeneralEntries) {
   EXPECT_TRUE(weak.hasExpire && weak.expire == 1 && weak.debuff && weak.expireAtEnd && weak.intend && weak.hinted);
   vm::ConObj spike = vm::readConObj(*c.findCondition("spike"));
   EXPECT_EQ(spike.event, vm::trig::dmg);
-  EXPECT_EQ(vm::dumpJson(Value(spike.play)), R"({"range":"enemy","dmg":1,"strX":0,"gfx_target":"spikes3"})");
+  EXPECT_EQ(vm::dumpJson(Value::readOnly(spike.play)), R"({"range":"enemy","dmg":1,"strX":0,"gfx_target":"spikes3"})");
   vm::ConObj boss = vm::readConObj(*c.findCondition("boss"));
   EXPECT_FALSE(boss.number);
   EXPECT_TRUE(boss.hidden);

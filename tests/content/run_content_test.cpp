@@ -34,7 +34,7 @@ template <class F>
 int countIf(const TableRef& l, F f) {
   int n = 0;
   for (const Value& v : l->items())
-    if (Table* t = v.tablePtr(); t && f(*t)) ++n;
+    if (const Table* t = v.tablePtr(); t && f(*t)) ++n;
   return n;
 }
 }  // namespace
@@ -177,7 +177,7 @@ TEST(RunContent, MoveListsOpeningsAndStartingStacks) {
     std::size_t n = e.tbl("cards")->size();
     shortest = std::min(shortest, n);
     longest = std::max(longest, n);
-    if (TableRef ini = e.tbl("ini")) {
+    if (ConstTableRef ini = e.tbl("ini")) {
       ++openers;
       emptyOpeners += ini->size() == 0;
     }
@@ -201,7 +201,7 @@ TEST(RunContent, MoveListsOpeningsAndStartingStacks) {
 // The final boss opens by weakening the hero and shuffling five status
 // cards into the draw pile, then strikes in a fixed round of fifteen moves.
 TEST(RunContent, TheFinalBossOpeningAndRound) {
-  TableRef boss;
+  ConstTableRef boss;
   for (const Value& b : list("bosses")->items())
     if (b.get("final").truthy()) boss = getEnemyObjByTag(game(), b.get("units").asTable()->at(1).asString(), lookups());
   ASSERT_TRUE(boss);
@@ -211,22 +211,22 @@ TEST(RunContent, TheFinalBossOpeningAndRound) {
   ASSERT_EQ(boss->tbl("ini")->size(), 1u);
   const Table& open = *boss->tbl("ini")->at(1).tablePtr();
   for (const char* k : {"weak", "frail", "vulnerable"}) EXPECT_EQ(open.num(k), 2) << k;
-  TableRef cards = open.tbl("addCards");
+  ConstTableRef cards = open.tbl("addCards");
   ASSERT_TRUE(cards);
   EXPECT_FALSE(cards->has("draw"));  // not the discard pile
   EXPECT_FALSE(cards->has("hand"));
-  TableRef deck = cards->tbl("deck");
+  ConstTableRef deck = cards->tbl("deck");
   ASSERT_TRUE(deck);
   std::set<std::string> kinds;
   for (const Value& t : deck->items()) {
-    TableRef card = game().findCard(t.asString());
+    ConstTableRef card = game().findCard(t.asString());
     ASSERT_TRUE(card) << t.asString();
     EXPECT_EQ(card->integer("ctype"), vm::CTYPE_STATUS) << t.asString();
     kinds.insert(t.asString());
   }
   EXPECT_EQ(deck->size(), 5u);
   EXPECT_EQ(kinds.size(), 5u);
-  TableRef round = boss->tbl("cards");
+  ConstTableRef round = boss->tbl("cards");
   ASSERT_EQ(round->size(), 15u);
   const double gains[] = {2, 2, 2, 10, 50};
   for (int rep = 0; rep < 5; ++rep) {
@@ -270,7 +270,7 @@ TEST(RunContent, TheEliteCurveRises) {
 TEST(RunContent, SplittersAreDrawnLikeWhatTheySplitInto) {
   for (const Value& v : list("enemies")->items()) {
     const Table& e = *v.tablePtr();
-    TableRef half = e.tbl("onHalf");
+    ConstTableRef half = e.tbl("onHalf");
     if (!half || !e.has("boss")) continue;
     bool spiders = false;
     for (const Value& t : half->tbl("summon")->tbl("list")->items()) {
@@ -296,7 +296,7 @@ TEST(RunContent, ReferencesResolve) {
   EXPECT_EQ(list("enemies")->size() - inSquads.size(), 6u);
   for (const Value& e : list("events")->items()) {
     std::function<void(const Value&)> walk = [&](const Value& v) {
-      Table* t = v.tablePtr();
+      const Table* t = v.tablePtr();
       if (!t) return;
       if (t->has("fight")) {
         EXPECT_TRUE(getEnemySquadByTag(game(), t->str("fight"))) << t->str("fight");
@@ -314,12 +314,12 @@ TEST(RunContent, ReferencesResolve) {
 }
 
 TEST(RunContent, MoveNamesAndLookups) {
-  TableRef rat = getEnemyObjByTag(game(), "Sewer Rat", lookups());
+  ConstTableRef rat = getEnemyObjByTag(game(), "Sewer Rat", lookups());
   ASSERT_TRUE(rat);
   EXPECT_EQ(rat->tbl("cards")->at(1).get("tag").asString(), "Gnaw");  // given names stay
-  TableRef sneak = getEnemyObjByTag(game(), "Goblin Sneak", lookups());
+  ConstTableRef sneak = getEnemyObjByTag(game(), "Goblin Sneak", lookups());
   EXPECT_EQ(sneak->tbl("cards")->at(2).get("tag").asString(), "Goblin Sneak card2");
-  TableRef warchanter = getEnemyObjByTag(game(), "Goblin Warchanter", lookups());
+  ConstTableRef warchanter = getEnemyObjByTag(game(), "Goblin Warchanter", lookups());
   // The summoning move that opens the list and heads the cards is one record,
   // named once by its opening place.
   EXPECT_EQ(warchanter->tbl("ini")->at(1).asTable(), warchanter->tbl("cards")->at(1).asTable());
@@ -347,12 +347,12 @@ TEST(RunContent, OnlyASharedMoveIsNamedOnceByItsOpening) {
       {"tag":"Caller","hp":30,"ini":[{"range":"self","str":1},{"range":"self","armor":3}],
        "cards":["ini:2",{"dmg":6},"ini:7","start"]}]})");
   Catalogue c = d.load();
-  TableRef twin = getEnemyObjByTag(c, "Twin", lookups());
+  ConstTableRef twin = getEnemyObjByTag(c, "Twin", lookups());
   EXPECT_NE(twin->tbl("ini")->at(1).asTable(), twin->tbl("cards")->at(1).asTable());
   EXPECT_EQ(twin->tbl("ini")->at(1).get("tag").asString(), "Twin start1");
   EXPECT_EQ(twin->tbl("cards")->at(1).get("tag").asString(), "Twin card1");
-  TableRef caller = getEnemyObjByTag(c, "Caller", lookups());
-  TableRef cards = caller->tbl("cards");
+  ConstTableRef caller = getEnemyObjByTag(c, "Caller", lookups());
+  ConstTableRef cards = caller->tbl("cards");
   ASSERT_EQ(cards->size(), 2u);  // the two references to no opening move leave
   EXPECT_EQ(cards->at(1).asTable(), caller->tbl("ini")->at(2).asTable());
   EXPECT_EQ(cards->at(1).get("tag").asString(), "Caller start2");
@@ -374,7 +374,7 @@ TEST(RunContent, HitPointsAndReplacementGroups) {
   }
   EXPECT_EQ(seen, (std::set<std::int64_t>{40, 41, 42, 43, 44}));
 
-  TableRef squad = getEnemySquadByTag(game(), "Goblin Pack");  // the lone cutter squad is later
+  ConstTableRef squad = getEnemySquadByTag(game(), "Goblin Pack");  // the lone cutter squad is later
   std::set<std::string> drawn;
   TableRef cutter = parse(R"({"tag":"x","units":["Goblin Cutter","Sewer Rat"]})");
   for (int i = 0; i < 300; ++i) {
@@ -387,14 +387,14 @@ TEST(RunContent, HitPointsAndReplacementGroups) {
 }
 
 TEST(RunContent, OnHalfAndSpecialActionThresholds) {
-  TableRef splitter = getEnemyObjByTag(game(), "Broodback Spider", lookups());
+  ConstTableRef splitter = getEnemyObjByTag(game(), "Broodback Spider", lookups());
   struct Case {
     double hp;
     bool played, due;
   } cases[] = {{20, false, true}, {21, false, false}, {0, false, false}, {5, true, false}, {1, false, true}};
   for (const Case& c : cases) EXPECT_EQ(onHalfDue(*splitter, c.hp, 40, c.played), c.due) << c.hp;
 
-  TableRef warlord = getEnemyObjByTag(game(), "Orc Warlord", lookups());
+  ConstTableRef warlord = getEnemyObjByTag(game(), "Orc Warlord", lookups());
   Rng r(1);
   EnemyMoveState st = EnemyMoveState::forEnemy(*warlord);
   EnemyMoveFacts f;
@@ -491,7 +491,7 @@ TEST(RunContent, MoveChoiceRules) {
   EXPECT_EQ(orders.size(), 2u);
 
   // A shifted unit plays its shifted list; random alternatives resolve at once.
-  TableRef sentinel = getEnemyObjByTag(game(), "Bulwark Sentinel", lookups());
+  ConstTableRef sentinel = getEnemyObjByTag(game(), "Bulwark Sentinel", lookups());
   EnemyMoveState st4 = EnemyMoveState::forEnemy(*sentinel);
   EnemyMoveFacts shifted;
   shifted.shifted = 3;
@@ -514,7 +514,7 @@ TEST(RunContent, RelicTablesHold) {
     return e == "consume" || e == "cursed" || e == "quest" || e == "rest" || e == "sleep" || e.rfind("rest_", 0) == 0;
   };
   auto formOf = [&](const Table& r) -> std::string {
-    if (TableRef cond = r.tbl("condition")) {
+    if (ConstTableRef cond = r.tbl("condition")) {
       if (runEvent(cond->str("event"))) return r.has("rest") ? "rest" : cond->has("login") ? "run login" : "run quest";
       if (cond->has("transfer")) return "transfer";
       return r.has("login") ? "play and login" : r.has("cards") ? "play and cards" : "play";
@@ -531,15 +531,15 @@ TEST(RunContent, RelicTablesHold) {
     auto& row = forms[formOf(r)];
     row.resize(7);
     ++row[r.integer("rarity")];
-    if (TableRef cond = r.tbl("condition")) {
+    if (ConstTableRef cond = r.tbl("condition")) {
       ++triggers[cond->str("event")];
       once += cond->flag("once");
-      if (TableRef play = cond->tbl("play")) ++ranges[play->has("range") ? play->str("range") : "none"];
-      if (TableRef l = cond->tbl("login"))
+      if (ConstTableRef play = cond->tbl("play")) ++ranges[play->has("range") ? play->str("range") : "none"];
+      if (ConstTableRef l = cond->tbl("login"))
         for (const auto& [k, x] : l->fields()) ++fields[k.str()];
     }
     if (r.has("lbl")) ++labels[r.str("lbl")];
-    if (TableRef l = r.tbl("login"))
+    if (ConstTableRef l = r.tbl("login"))
       for (const auto& [k, x] : l->fields()) ++fields[k.str()];
   }
   const std::map<std::string, std::vector<int>> wantForms = {
@@ -580,7 +580,7 @@ TEST(RunContent, ShopShelfFiltersAndPrices) {
     std::set<std::string> distinct(shelf.begin(), shelf.end());
     EXPECT_EQ(distinct.size(), shelf.size());
     for (const std::string& tag : shelf) {
-      TableRef rel = findRelic(game(), tag);
+      ConstTableRef rel = findRelic(game(), tag);
       ASSERT_TRUE(rel);
       EXPECT_EQ(shelfRefusal(*rel, *run, {}), "") << tag;
     }
@@ -627,7 +627,7 @@ TEST(RunContent, EventTablesHold) {
     std::string act = e.get("lvl").isString() ? e.str("lvl") : std::to_string(e.integer("lvl"));
     if (e.has("lvl2")) act += " or " + std::to_string(e.integer("lvl2"));
     ++acts[act];
-    TableRef opts = e.tbl("actions");
+    ConstTableRef opts = e.tbl("actions");
     ++perEvent[opts->size()];
     avatars += e.has("avatar");
     loots += e.has("loots");
@@ -714,7 +714,7 @@ TEST(RunContent, EventActsAndKeyOrder) {
 }
 
 TEST(RunContent, HandicapsRaisedOnReAdd) {
-  TableRef str = list("handicaps")->at(4).asTable();
+  ConstTableRef str = list("handicaps")->at(4).asTable();
   TableRef once = reAddHandicap(*str);
   TableRef twice = reAddHandicap(*once);
   EXPECT_EQ(once->tbl("enemiesbonus")->num("str"), 6);
@@ -724,7 +724,7 @@ TEST(RunContent, HandicapsRaisedOnReAdd) {
   EXPECT_EQ(str->tbl("enemiesbonus")->num("str") + once->tbl("enemiesbonus")->num("str"), 11);
   EXPECT_EQ(twice->tbl("enemiesbonus")->num("str"), 7);
   EXPECT_EQ(str->tbl("enemiesbonus")->num("str"), 5);  // the catalogue's record is unchanged
-  TableRef hp = list("handicaps")->at(2).asTable();
+  ConstTableRef hp = list("handicaps")->at(2).asTable();
   EXPECT_EQ(reAddHandicap(*hp)->num("hpmaxper"), -20);
   TableRef timed = parse(R"({"card":"Wound","times":2,"dmg":3,"reAddHandicap":2})");
   TableRef t2 = reAddHandicap(*timed);
@@ -791,7 +791,7 @@ TEST(RunContent, EveryOptionValueAndNameHasItsText) {
   Language lang;  // the English table as the game ships it
   auto need = [&](const std::string& id) { EXPECT_TRUE(lang.get_txt_force(id, true)) << id; };
   std::function<void(const Value&)> walk = [&](const Value& v) {
-    Table* t = v.tablePtr();
+    const Table* t = v.tablePtr();
     if (!t) return;
     for (const std::string& id : optionValueTextIds(game(), *t)) need(id);
     for (const auto& [k, x] : t->fields()) walk(x);

@@ -184,7 +184,7 @@ TEST_F(Packs, PreparationDefaultsPlaysAndQuestsAndExportsOnlyInDebugBuilds) {
     SCOPED_TRACE(debug);
     fresh();
     build().options_debug = debug;
-    TableRef shared = cat.member("relics")->at(1).asTable()->tbl("quest");
+    ConstTableRef shared = cat.member("relics")->at(1).asTable()->tbl("quest");
     prepareCatalogue(cat, res.reader());
     std::size_t files = 0;
     for (auto& e : std::filesystem::directory_iterator(docs)) files += e.path().extension() == ".json";
@@ -194,7 +194,7 @@ TEST_F(Packs, PreparationDefaultsPlaysAndQuestsAndExportsOnlyInDebugBuilds) {
     EXPECT_EQ(poison->num("dtype"), DTYPE_DIRECT);
     EXPECT_EQ(cat.conditions->tbl("thorns")->tbl("play")->num("strX"), 1);  // its own value stays
     EXPECT_EQ(cat.conditions->tbl("plated")->tbl("play")->num("dexX", 1), 0);
-    TableRef anchor = cat.member("relics")->at(1).asTable();
+    ConstTableRef anchor = cat.member("relics")->at(1).asTable();
     EXPECT_EQ(anchor->tbl("quest")->get("proceed"), Value(false));
     EXPECT_FALSE(shared->has("proceed"));  // a changed copy took its place
     EXPECT_EQ(cat.member("relics")->at(2).asTable()->tbl("quest")->get("proceed"), Value(true));

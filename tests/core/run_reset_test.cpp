@@ -124,9 +124,9 @@ TEST_F(RunReset, AHeroStartsARunWithCopiesOfItsDeck) {
   EXPECT_EQ(deck->at(2).get("tag").asString(), "Defend");
   EXPECT_NE(deck->at(1).asTable(), deck->at(3).asTable());
   // An upgrade of a deck card never reaches the catalogue.
-  TableRef catalogueStrike = catalogue().findCard("Strike");
-  deck->at(1).asTable()->set("dmg", 9);
-  deck->at(1).asTable()->tbl("onUpgrade")->set("dmg", 12);
+  ConstTableRef catalogueStrike = catalogue().findCard("Strike");
+  deck->writable(deck->at(1))->set("dmg", 9);
+  deck->writable(deck->at(1))->tbl("onUpgrade")->set("dmg", 12);
   EXPECT_EQ(catalogueStrike->num("dmg"), 6);
   EXPECT_EQ(catalogueStrike->tbl("onUpgrade")->num("dmg"), 9);
 

@@ -273,18 +273,18 @@ TEST_F(Scenes, DestinyOffersFourUnpickedHandicapsAndBringsPickedOnesBackRaised) 
   ASSERT_EQ(list->size(), 8u);
   ASSERT_EQ(options->size(), 4u);
   for (std::size_t i = 1; i <= 4; ++i) {
-    TableRef o = options->at(i).asTable();
+    ConstTableRef o = options->at(i).asTable();
     EXPECT_EQ(o->str("txt"), "[" + std::to_string(i) + "]");
-    TableRef tracked = o->tbl("_tracking");
+    ConstTableRef tracked = o->tbl("_tracking");
     ASSERT_TRUE(tracked);
     EXPECT_NE(o, tracked);
-    EXPECT_TRUE(list->containsItem(Value(tracked)));
+    EXPECT_TRUE(list->containsItem(Value::readOnly(tracked)));
   }
   // The run has copies: the catalogue's records never change.
   EXPECT_NE(list->at(2).asTable(), cat.member("handicaps")->at(2).asTable());
 
   // Picking the two that come back (as the action interpreter marks them).
-  TableRef hp = list->at(2).asTable(), bonus = list->at(4).asTable();
+  TableRef hp = list->writableRef(list->at(2)), bonus = list->writableRef(list->at(4));
   hp->set("_picked", true);
   bonus->set("_picked", true);
   for (int round = 0; round < 5; ++round) {

@@ -197,7 +197,7 @@ TEST(HelperTables, CloneCopiesPositionsAndCloneByAttrIsShallow) {
   TableRef s = table::cloneByAttr(src);
   s->set("tag", "Bash");
   EXPECT_EQ(src->str("tag"), "Strike");  // top level is the copy's own
-  s->at(3).asTable()->set("dmg", 9);
+  s->writable(s->at(3))->set("dmg", 9);
   EXPECT_EQ(nested->num("dmg"), 9);  // nested tables are shared
 
   EXPECT_EQ(asNumbers(table::cloneEx(numbers(3), [](const Value& v) { return v.asNumber() * 10; })),
@@ -236,9 +236,9 @@ TEST(HelperTables, SuperrandomswapMovesOnlyTheMatchingEntries) {
   for (int round = 0; round < 300; ++round) {
     table::superrandomswap(moves, "tag", Table::list({"bite", "claw", "roar"}), gen);
     for (int i : {1, 3, 4, 6, 8}) ASSERT_EQ(moves->at(i).asTable(), recs[i - 1]);
-    std::set<Table*> matched;
+    std::set<const Table*> matched;
     for (int i : {2, 5, 7}) matched.insert(moves->at(i).tablePtr());
-    ASSERT_EQ(matched, (std::set<Table*>{recs[1].get(), recs[4].get(), recs[6].get()}));
+    ASSERT_EQ(matched, (std::set<const Table*>{recs[1].get(), recs[4].get(), recs[6].get()}));
     where[moves->at(2).get("tag").asString()]++;
   }
   for (auto& [tag, n] : where) EXPECT_GT(n, 60) << tag;  // each record reaches position 2

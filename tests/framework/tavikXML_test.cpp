@@ -124,7 +124,8 @@ TEST(XmlReader, NestingDeeperThanTheLimitIsRefused) {
   }
   TableRef deep = xml().ParseXmlText(nested(kMaxXmlDepth, true));
   std::size_t depth = 0;
-  for (TableRef e = deep; e; e = e->tbl("child")->size() ? e->tbl("child")->at(1).asTable() : nullptr) ++depth;
+  for (vm::ConstTableRef e = deep; e; e = e->tbl("child")->size() ? e->tbl("child")->at(1).asTable() : nullptr)
+    ++depth;
   EXPECT_EQ(depth, kMaxXmlDepth);
 }
 

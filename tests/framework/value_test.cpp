@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 #include <type_traits>
+#include <utility>
 
 #include "framework/rng.h"
 #include "framework/value_json.h"
@@ -37,6 +38,18 @@ static_assert(!std::is_constructible_v<Value, decltype(&Holder::field)>);
 static_assert(!std::is_constructible_v<Value, char>);
 static_assert(!std::is_constructible_v<Value, char8_t>);
 static_assert(!std::is_constructible_v<Value, wchar_t>);
+// Const reaches nested tables: what a read-only record or value hands out
+// is read-only too, and a read-only view never becomes a Value implicitly.
+static_assert(std::is_same_v<decltype(std::declval<const Table&>().tbl(std::declval<Key>())), ConstTableRef>);
+static_assert(std::is_same_v<decltype(std::declval<Table&>().tbl(std::declval<Key>())), TableRef>);
+static_assert(std::is_same_v<decltype(std::declval<const Value&>().tablePtr()), const Table*>);
+static_assert(std::is_same_v<decltype(std::declval<const Value&>().asTable()), ConstTableRef>);
+static_assert(std::is_same_v<decltype(std::declval<const Table&>().get(std::declval<Key>())), const Value>);
+static_assert(std::is_same_v<decltype(std::declval<const Table&>().find(std::declval<Key>())), const Value*>);
+static_assert(std::is_same_v<decltype(std::declval<const Table&>().items()), const std::vector<Value>&>);
+static_assert(std::is_same_v<decltype(std::declval<const Value&>().get(std::declval<Key>())), const Value>);
+static_assert(!std::is_constructible_v<Value, ConstTableRef>);
+static_assert(!std::is_convertible_v<ConstTableRef, TableRef>);
 // Tables are copied only through the named copies.
 static_assert(!std::is_copy_constructible_v<Table>);
 static_assert(!std::is_copy_assignable_v<Table>);
