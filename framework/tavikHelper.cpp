@@ -185,13 +185,6 @@ void addVal(const TableRef& record, const Key& field, double n) {
 
 // ---- clocks -------------------------------------------------------------------
 
-namespace {
-const auto kStart = std::chrono::steady_clock::now();
-}
-
-double getTimer() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kStart).count();
-}
 
 std::int64_t getSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/dir.h"
 #include "rng.h"
 #include "value.h"
 
@@ -25,7 +27,7 @@ namespace vm {
 
 // ---- folders and files (vm_files) ------------------------------------------
 
-enum class Dir { Documents, Resource, Temporary };
+// Dir (platform/dir.h): Resource, Documents, Temporary.
 
 // The documents folder: set by --documents (setDocumentsDir), else
 // $VELLMOOR_DOCUMENTS, else $XDG_DATA_HOME/vellmoor, else
@@ -101,7 +103,9 @@ TableRef resortEx(const TableRef& t, const Key& field, bool force = false);
 void addVal(const TableRef& record, const Key& field, double n);
 
 // ---- clocks and the duration text -----------------------------------------
-double getTimer();          // milliseconds since the game started (monotonic)
+// getTimer is the platform's frame clock (platform/clock.h): milliseconds
+// since the game started, one fixed step a frame when headless.
+using platform::getTimer;
 std::int64_t getSeconds();  // wall-clock seconds since the epoch
 // "01days_sc, 02hours_sc" style, with the texts of days_sc, hours_sc,
 // minutes_sc and seconds_sc; simple: only the first unit.

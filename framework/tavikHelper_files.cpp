@@ -17,17 +17,6 @@ namespace vm {
 
 // The folders themselves are the platform layer's (one place decides where
 // the player's files and the game's resources are).
-namespace {
-platform::Dir platformDir(Dir dir) {
-  switch (dir) {
-    case Dir::Documents: return platform::Documents;
-    case Dir::Resource: return platform::Resource;
-    case Dir::Temporary: return platform::Temporary;
-  }
-  return platform::Documents;
-}
-}  // namespace
-
 std::string documentsDir() { return platform::dirPath(platform::Documents); }
 void setDocumentsDir(std::string dir) { platform::setDirPath(platform::Documents, dir); }
 std::string resourceDir() { return platform::dirPath(platform::Resource); }
@@ -35,7 +24,7 @@ void setResourceDir(std::string dir) { platform::setDirPath(platform::Resource, 
 std::string temporaryDir() { return platform::dirPath(platform::Temporary); }
 
 std::optional<std::string> pathFor(std::string_view name, Dir dir) {
-  std::string p = platform::resolvePath(std::string(name), platformDir(dir));
+  std::string p = platform::resolvePath(std::string(name), dir);
   if (p.empty()) return std::nullopt;
   return p;
 }
@@ -66,7 +55,7 @@ std::set<platform::WriteFailure>& toldFailures() {
 bool saveFile(std::string_view name, std::string_view text, Dir dir, bool ownerOnly) {
   platform::WriteFailure why = platform::WriteFailure::None;
   std::string reason;
-  bool ok = platform::writeFile(std::string(name), std::string(text), platformDir(dir), ownerOnly, &why, &reason);
+  bool ok = platform::writeFile(std::string(name), std::string(text), dir, ownerOnly, &why, &reason);
   std::string label = "Saving(" + std::string(name) + "): ";
   log(label + (ok ? "ok!" : "fail!"));
   if (ok) return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/datanum.h"
 #include "platform/app.h"
 #include "platform/draw_internal.h"
 #include "platform/texture.h"
@@ -14,6 +15,11 @@ namespace vm::platform {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
+// Every number of a definition lies within this (a huge or infinite value
+// from a file cannot overflow the arithmetic that follows), and no frame
+// spawns more particles than this.
+constexpr double kDefLimit = 1e6;
+constexpr int kMaxSpawnPerFrame = 1000;
 
 // A soft white dot, made once.
 TextureRef softDot() {
@@ -40,7 +46,7 @@ Color colorOf(const nlohmann::json& j, Color def) {
   if (!j.is_array()) return def;
   float v[4] = {def.r, def.g, def.b, def.a};
   for (std::size_t i = 0; i < 4 && i < j.size(); ++i)
-    if (j[i].is_number()) v[i] = j[i].get<float>();
+    if (j[i].is_number()) v[i] = fromData(j[i].get<double>(), -1e6f, 1e6f, v[i]);
   return {v[0], v[1], v[2], v[3]};
 }
 }  // namespace
@@ -50,11 +56,11 @@ bool parseEmitterDef(const std::string& text, EmitterDef& d) {
   if (j.is_discarded() || !j.is_object()) return false;
   auto num = [&](const char* k, double& out) {
     auto it = j.find(k);
-    if (it != j.end() && it->is_number()) out = it->get<double>();
+    if (it != j.end() && it->is_number()) out = fromData(it->get<double>(), -kDefLimit, kDefLimit, out);
   };
   double mp = d.maxParticles;
   num("maxParticles", mp);
-  d.maxParticles = std::clamp(static_cast<int>(mp), 0, 10000);
+  d.maxParticles = fromData(mp, 0, 10000, 0);
   num("duration", d.duration);
   num("emissionRate", d.emissionRate);
   num("lifespan", d.lifespan);
@@ -164,11 +170,14 @@ void Emitter::advance(double now) {
                parts_.end());
   if (emitting_) {
     double rate = def.emissionRate > 0 ? def.emissionRate : def.maxParticles / std::max(0.001, def.lifespan);
-    emitAcc_ += rate * dt;
-    while (emitAcc_ >= 1) {
-      emitAcc_ -= 1;
-      spawn();
-    }
+    emitAcc_ += std::max(0.0, rate) * dt;
+    // The whole particles due now, at most what fits and a frame's bound;
+    // the rest of them are dropped as a full emitter drops them.
+    double due = std::floor(emitAcc_);
+    emitAcc_ -= due;
+    int room = std::max(0, def.maxParticles - static_cast<int>(parts_.size()));
+    int n = fromData(due, 0, std::min(room, kMaxSpawnPerFrame), 0);
+    for (int i = 0; i < n; ++i) spawn();
     emitted_ += dt;
     if (def.duration >= 0 && emitted_ >= def.duration) emitting_ = false;
   }

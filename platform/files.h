@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace vm::platform {
+#include "platform/dir.h"
 
-enum Dir : int { Resource = 0, Documents = 1, Temporary = 2 };
+namespace vm::platform {
 
 std::string dirPath(Dir d);
 // Overrides a folder (start-up --documents, tests).

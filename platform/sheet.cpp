@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "framework/datanum.h"
 #include "platform/app.h"
 #include "platform/errors.h"
 
@@ -29,24 +30,29 @@ SheetDataRef parseSheetData(const std::string& text) {
     auto it = o.find(k);
     return (it != o.end() && it->is_number()) ? it->get<double>() : def;
   };
-  d->contentWidth = static_cast<int>(num(j, "sheetContentWidth", 0));
-  d->contentHeight = static_cast<int>(num(j, "sheetContentHeight", 0));
+  // Coordinates and sizes of a sheet lie within a picture the platform can
+  // hold; anything beyond is clamped before it becomes an integer.
+  constexpr int kMax = 1 << 20;
+  auto coord = [&](const nlohmann::json& o, const char* k) { return fromData(num(o, k, 0), -kMax, kMax, 0); };
+  d->contentWidth = coord(j, "sheetContentWidth");
+  d->contentHeight = coord(j, "sheetContentHeight");
   if (j.contains("texture") && j["texture"].is_string()) d->texture = j["texture"].get<std::string>();
   for (auto& f : j["frames"]) {
     if (!f.is_object()) return nullptr;
     SheetFrame fr;
     if (f.contains("name") && f["name"].is_string()) fr.name = f["name"].get<std::string>();
-    fr.x = static_cast<int>(num(f, "x", 0));
-    fr.y = static_cast<int>(num(f, "y", 0));
-    fr.width = static_cast<int>(num(f, "width", 0));
-    fr.height = static_cast<int>(num(f, "height", 0));
+    fr.x = coord(f, "x");
+    fr.y = coord(f, "y");
+    fr.width = coord(f, "width");
+    fr.height = coord(f, "height");
     if (fr.width <= 0 || fr.height <= 0) return nullptr;
     if (f.contains("sourceWidth") && f.contains("sourceHeight")) {
       fr.trimmed = true;
-      fr.sourceX = num(f, "sourceX", 0);
-      fr.sourceY = num(f, "sourceY", 0);
-      fr.sourceWidth = num(f, "sourceWidth", fr.width);
-      fr.sourceHeight = num(f, "sourceHeight", fr.height);
+      const double m = kMax;
+      fr.sourceX = fromData(num(f, "sourceX", 0), -m, m, 0.0);
+      fr.sourceY = fromData(num(f, "sourceY", 0), -m, m, 0.0);
+      fr.sourceWidth = fromData(num(f, "sourceWidth", fr.width), 0.0, m, double(fr.width));
+      fr.sourceHeight = fromData(num(f, "sourceHeight", fr.height), 0.0, m, double(fr.height));
     }
     d->frames.push_back(std::move(fr));
   }

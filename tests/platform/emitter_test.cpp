@@ -2,6 +2,8 @@
 // gravity, stop and duration, drawing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/emitter.h"
 #include "platform/files.h"
 #include "support/testkit.h"
@@ -73,6 +75,35 @@ TEST(Emitter, EmitsAtItsRateMovesAndStops) {
   EXPECT_FALSE(loadEmitter(kit.stage(), "none.json", Documents));
   f->removeSelf();
   kit.frames(3);
+}
+
+TEST(Emitter, HugeNumbersInADefinitionAreClampedAndAFrameSpawnsABoundedNumber) {
+  vmtest::Kit kit;
+  // Generated definitions with numbers far out of any sensible range.
+  struct Case {
+    const char* json;
+    int maxParticles;
+  } cases[] = {
+      {R"({"maxParticles": 1e300, "emissionRate": 1e308, "lifespan": 5})", 10000},
+      {R"({"maxParticles": -1e300, "emissionRate": 1e308})", 0},
+      {R"({"maxParticles": 3e9, "emissionRate": 1e12, "lifespan": 1e300, "speed": -1e300,
+          "startColor": [1e300, -1e300, 0.5, 1e40]})", 10000},
+  };
+  for (const auto& c : cases) {
+    EmitterDef d;
+    ASSERT_TRUE(parseEmitterDef(c.json, d)) << c.json;
+    EXPECT_EQ(d.maxParticles, c.maxParticles) << c.json;
+    EXPECT_TRUE(std::isfinite(d.emissionRate) && std::isfinite(d.lifespan) && std::isfinite(d.speed)) << c.json;
+    auto e = newEmitter(kit.stage(), d);
+    std::size_t before = 0;
+    for (int f = 0; f < 5; ++f) {  // each frame ends, and adds at most a frame's bound
+      kit.frame();
+      EXPECT_LE(e->particleCount(), before + 1000) << c.json;
+      before = e->particleCount();
+    }
+    EXPECT_LE(e->particleCount(), static_cast<std::size_t>(c.maxParticles)) << c.json;
+    e->removeSelf();
+  }
 }
 
 }  // namespace

@@ -102,6 +102,17 @@ TEST(Sheet, MalformedOrMissingDescriptorGivesNothing) {
   EXPECT_EQ(back->frames[0].name, "a/1");
   EXPECT_TRUE(back->frames[1].trimmed);
   EXPECT_DOUBLE_EQ(back->frames[1].sourceY, 2);
+  // Coordinates far beyond any picture are clamped before they become
+  // integers (a million and a bit at most), and sizes stay positive.
+  auto huge = parseSheetData(R"({"sheetContentWidth": 1e300, "frames": [{"name": "a", "x": 1e300, "y": -1e300,
+      "width": 1e20, "height": 4, "sourceX": 1e300, "sourceY": 0, "sourceWidth": 1e300, "sourceHeight": 4}]})");
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->contentWidth, 1 << 20);
+  EXPECT_EQ(huge->frames[0].x, 1 << 20);
+  EXPECT_EQ(huge->frames[0].y, -(1 << 20));
+  EXPECT_EQ(huge->frames[0].width, 1 << 20);
+  EXPECT_DOUBLE_EQ(huge->frames[0].sourceWidth, 1 << 20);
+  EXPECT_FALSE(parseSheetData(R"({"frames": [{"name": "a", "x": 0, "y": 0, "width": -1e300, "height": 4}]})"));
 }
 
 TEST(Sprite, SequencesPlayOnTimeLoopAndStopOnTheLastFrame) {

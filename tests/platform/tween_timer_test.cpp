@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "framework/tavikHelper.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/errors.h"
@@ -182,6 +183,11 @@ TEST(Clock, FixedStepPerFrameHeadless) {
   kit.frames(60);
   EXPECT_NEAR(kit.now(), 1000, 1e-6);
   EXPECT_GT(getSeconds(), 1.7e9);
+  // The helper library's clock is this one: 120 frames are 2,000 ms on both.
+  double helper0 = vm::getTimer();
+  kit.frames(120);
+  EXPECT_NEAR(vm::getTimer() - helper0, 2000, 1e-6);
+  EXPECT_DOUBLE_EQ(vm::getTimer(), kit.now());
 }
 
 }  // namespace
