@@ -126,6 +126,12 @@ std::optional<std::string> Firebase::address(const DbPath& ref, const DbQuery& q
   return a;
 }
 
+namespace {
+struct ParsedAnswer {
+  std::optional<Value> value;
+};
+}  // namespace
+
 void Firebase::request(const DbPath& ref, std::string_view method, std::string bodyJson, const DbQuery& query,
                        DbCallback cb) {
   std::string what = std::string(method) + " " + ref.text();
@@ -138,8 +144,12 @@ void Firebase::request(const DbPath& ref, std::string_view method, std::string b
       res.isError = true;
       res.error = r.errorText;
     } else {
-      JsonError err;
-      auto parsed = parseJson(r.response, &err);
+      // Read by the request's prepare step (on a worker for a large answer).
+      std::optional<Value> parsed;
+      if (auto p = std::static_pointer_cast<ParsedAnswer>(r.prepared))
+        parsed = std::move(p->value);
+      else
+        parsed = parseJson(r.response);
       if (parsed) res.data = *parsed;
       if (r.status >= 400) {
         res.isError = true;
@@ -173,7 +183,13 @@ void Firebase::request(const DbPath& ref, std::string_view method, std::string b
     req.method = "POST";
     req.headers.emplace_back("X-HTTP-Method-Override", "PATCH");
   }
+  req.maxBytes = method == "GET" ? maxReadBytes : std::max(maxWriteAnswerBytes, 2 * bodyJson.size());
   req.body = std::move(bodyJson);
+  req.prepare = [](http::Response& r) {
+    auto p = std::make_shared<ParsedAnswer>();
+    p->value = parseJson(r.response);
+    r.prepared = p;
+  };
   req.connectTimeoutMs = connectTimeoutMs;
   req.timeoutMs = timeoutMs;
   http::request(std::move(req), finish);

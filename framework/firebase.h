@@ -92,9 +92,15 @@ class Firebase {
   // Gives nothing when a key of ref is refused.
   std::optional<std::string> address(const DbPath& ref, const DbQuery& query) const;
 
-  // Limits of each request.
+  // Limits of each request. A read (GET) may bring at most maxReadBytes; a
+  // write (PUT, POST, PATCH, DELETE) is answered with what it wrote at most,
+  // so its answer may be maxWriteAnswerBytes or twice its own body,
+  // whichever is larger. A larger answer is an error ("answer too large").
+  // Answers are read as JSON away from the game thread when they are large.
   long connectTimeoutMs = 5000;
   long timeoutMs = 15000;
+  std::size_t maxReadBytes = 2u << 20;
+  std::size_t maxWriteAnswerBytes = 64u << 10;
 
   // The value that makes the service store its own clock (ms since 1970).
   static Value serverTime();

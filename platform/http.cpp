@@ -3,21 +3,19 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "errors.h"
 
 namespace vm::http {
 namespace {
-
-// Answers larger than this are refused (a broken or hostile server must not
-// fill the memory).
-constexpr std::size_t kMaxBody = 64u << 20;
 
 struct Transfer {
   RequestId id = 0;
@@ -26,6 +24,9 @@ struct Transfer {
   std::string body;
   std::string received;
   Callback cb;
+  std::size_t maxBytes = kDefaultMaxAnswer;
+  std::size_t written = 0;
+  std::function<void(Response&)> prepare;
   bool overflow = false;
   std::string errorText;  // requests that fail without being sent
   // downloads
@@ -41,7 +42,18 @@ struct Transfer {
   }
 };
 
+// An answer being prepared on a worker thread; the worker owns nothing but
+// the job, and the game thread reads it once finished is set.
+struct Job {
+  std::unique_ptr<Transfer> t;
+  Response r;
+  std::thread worker;
+  std::atomic<bool> finished{false};
+  bool cancelled = false;
+};
+
 struct State {
+  std::vector<std::unique_ptr<Job>> jobs;
   CURLM* multi = nullptr;
   RequestId next = 1;
   std::unordered_map<RequestId, std::unique_ptr<Transfer>> live;
@@ -52,6 +64,8 @@ struct State {
     multi = curl_multi_init();
   }
   ~State() {
+    for (auto& j : jobs)
+      if (j->worker.joinable()) j->worker.join();
     for (auto& entry : live)
       if (entry.second->easy) curl_multi_remove_handle(multi, entry.second->easy);
     live.clear();
@@ -68,11 +82,12 @@ State& state() {
 size_t onData(char* ptr, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t len = size * n;
-  if (t->file) return std::fwrite(ptr, 1, len, t->file);
-  if (t->received.size() + len > kMaxBody) {
+  if (t->written + len > t->maxBytes) {
     t->overflow = true;
     return 0;  // aborts the transfer
   }
+  t->written += len;
+  if (t->file) return std::fwrite(ptr, 1, len, t->file);
   t->received.append(ptr, len);
   return len;
 }
@@ -132,6 +147,8 @@ RequestId request(Request req, Callback cb) {
   t->id = state().next++;
   t->cb = std::move(cb);
   t->body = std::move(req.body);
+  t->maxBytes = req.maxBytes;
+  t->prepare = std::move(req.prepare);
   bool sendBody = !t->body.empty() || req.method == "PUT" || req.method == "PATCH" || req.method == "POST";
   return start(std::move(t), req.method, req.url, req.headers, sendBody, req.connectTimeoutMs,
                req.timeoutMs)
@@ -139,8 +156,9 @@ RequestId request(Request req, Callback cb) {
 }
 
 RequestId download(const std::string& url, const std::string& path, Callback cb, long connectTimeoutMs,
-                   long timeoutMs) {
+                   long timeoutMs, std::size_t maxBytes) {
   auto t = std::make_unique<Transfer>();
+  t->maxBytes = maxBytes;
   t->id = state().next++;
   t->cb = std::move(cb);
   t->path = path;
@@ -176,19 +194,43 @@ RequestId fail(const std::string& errorText, Callback cb) {
 
 void cancel(RequestId id) {
   State& s = state();
+  for (auto& j : s.jobs)
+    if (j->t && j->t->id == id) j->cancelled = true;
   auto it = s.live.find(id);
   if (it == s.live.end()) return;
   if (it->second->easy) curl_multi_remove_handle(s.multi, it->second->easy);
   s.live.erase(it);
 }
 
+namespace {
+void runPrepare(Transfer& t, Response& r) {
+  try {
+    t.prepare(r);
+  } catch (...) {
+    r.isError = true;
+    r.errorText = "the answer could not be read";
+  }
+}
+}  // namespace
+
 void poll() {
   State& s = state();
-  if (s.live.empty()) return;
-  int running = 0;
-  curl_multi_perform(s.multi, &running);
-
+  if (s.live.empty() && s.jobs.empty()) return;
   std::vector<std::pair<std::unique_ptr<Transfer>, Response>> done;
+  // Answers prepared on a worker since the last poll.
+  for (auto it = s.jobs.begin(); it != s.jobs.end();) {
+    Job& j = **it;
+    if (!j.finished.load(std::memory_order_acquire)) {
+      ++it;
+      continue;
+    }
+    j.worker.join();
+    if (!j.cancelled) done.emplace_back(std::move(j.t), std::move(j.r));
+    it = s.jobs.erase(it);
+  }
+  int running = 0;
+  if (!s.live.empty()) curl_multi_perform(s.multi, &running);
+
   int left = 0;
   while (CURLMsg* m = curl_multi_info_read(s.multi, &left)) {
     if (m->msg != CURLMSG_DONE) continue;
@@ -224,6 +266,23 @@ void poll() {
     } else {
       r.response = std::move(t->received);
     }
+    if (t->prepare && !r.isError) {
+      if (r.response.size() > kPrepareInPlaceBytes) {
+        // A large answer is read on a worker; its callback comes at a
+        // later poll.
+        auto job = std::make_unique<Job>();
+        job->t = std::move(t);
+        job->r = std::move(r);
+        Job* raw = job.get();
+        job->worker = std::thread([raw] {
+          runPrepare(*raw->t, raw->r);
+          raw->finished.store(true, std::memory_order_release);
+        });
+        s.jobs.push_back(std::move(job));
+        continue;
+      }
+      runPrepare(*t, r);
+    }
     done.emplace_back(std::move(t), std::move(r));
   }
   for (RequestId id : s.failedEarly) {
@@ -249,7 +308,12 @@ void poll() {
   }
 }
 
-std::size_t pending() { return state().live.size(); }
+std::size_t pending() {
+  State& s = state();
+  std::size_t n = s.live.size();
+  for (auto& j : s.jobs) n += j->cancelled ? 0 : 1;
+  return n;
+}
 
 bool pollUntilIdle(long maxMs) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);

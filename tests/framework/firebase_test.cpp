@@ -265,6 +265,22 @@ TEST(Firebase, EveryFailureReachesTheCallerAsAnError) {
   }
 }
 
+TEST(Firebase, ReadsHaveASizeLimitAndLargeAnswersStillArrive) {
+  auto db = vm::firebase(server().base());
+  DbPath p = DbPath{"t_large", "blob"};
+  std::string big(300000, 'q');  // larger than what is read in place
+  auto put = run([&](auto cb) { db->put(p, rec({{"text", big}}), {}, cb); });
+  ASSERT_FALSE(put.isError) << put.error;  // the echo of a write fits its own limit
+  auto got = run([&](auto cb) { db->get(p, {}, cb); });
+  ASSERT_FALSE(got.isError) << got.error;
+  EXPECT_EQ(got.data.get("text").asString().size(), big.size());
+  db->maxReadBytes = 100000;
+  auto refused = run([&](auto cb) { db->get(p, {}, cb); });
+  EXPECT_TRUE(refused.isError);
+  EXPECT_EQ(refused.error, "answer too large");
+  EXPECT_TRUE(refused.data.isNil());
+}
+
 TEST(Firebase, TheAccessTokenIsSentButNeverShown) {
   std::vector<std::string> lines;
   auto old = vm::setLogSink([&](std::string_view l) { lines.emplace_back(l); });

@@ -53,6 +53,9 @@ class LoopbackServer {
     svr_.Get("/file", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(5000, 'x') + "end", "application/octet-stream");
     });
+    svr_.Get("/big", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::string(std::stoul(req.get_param_value("n")), 'b'), "text/plain");
+    });
     svr_.set_keep_alive_max_count(1);  // closes after each answer: a quick stop
     port_ = svr_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { svr_.listen_after_bind(); });
@@ -236,11 +239,12 @@ TEST(Http, DownloadWritesTheWholeFileOrNothing) {
       {"server error", srv.url("/fail"), dir + "/b.bin", true},
       {"dropped", srv.url("/drop"), dir + "/c.bin", true},
       {"folder missing", srv.url("/file"), dir + "/no/such/d.bin", true},
+      {"larger than its limit", srv.url("/big?n=9000"), dir + "/e.bin", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<vm::http::Response> got;
-    vm::http::download(c.url, c.path, [&](const vm::http::Response& r) { got = r; });
+    vm::http::download(c.url, c.path, [&](const vm::http::Response& r) { got = r; }, 10000, 60000, 8192);
     EXPECT_FALSE(got.has_value());
     EXPECT_TRUE(vm::http::pollUntilIdle(5000));
     ASSERT_TRUE(got.has_value());
@@ -257,6 +261,52 @@ TEST(Http, DownloadWritesTheWholeFileOrNothing) {
   for (auto& e : std::filesystem::directory_iterator(dir))
     if (e.is_regular_file()) ++files;
   EXPECT_EQ(files, 1);
+}
+
+TEST(Http, AnswersOverTheirLimitAreErrorsAndLargeOnesArePreparedOffTheGameThread) {
+  LoopbackServer srv;
+  struct Case {
+    std::size_t size, limit;
+    bool isError;
+  } cases[] = {
+      {1000, 1000, false},
+      {1001, 1000, true},
+      {3u << 20, vm::http::kDefaultMaxAnswer, false},
+      {(4u << 20) + 1, vm::http::kDefaultMaxAnswer, true},
+  };
+  for (const auto& c : cases) {
+    auto req = get(srv.url("/big?n=" + std::to_string(c.size)));
+    req.maxBytes = c.limit;
+    auto r = runOne(std::move(req));
+    EXPECT_EQ(r.isError, c.isError) << c.size << " of " << c.limit;
+    if (c.isError) {
+      EXPECT_EQ(r.errorText, "answer too large");
+    } else {
+      EXPECT_EQ(r.response.size(), c.size);
+    }
+  }
+  // The prepare step: in place for a small answer, on a worker for a large
+  // one, whose callback comes at a later poll on this thread.
+  const auto game = std::this_thread::get_id();
+  for (std::size_t n : {std::size_t{100}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(n);
+    auto req = get(srv.url("/big?n=" + std::to_string(n)));
+    std::thread::id preparedOn, calledOn;
+    req.prepare = [&preparedOn](vm::http::Response& r) {
+      preparedOn = std::this_thread::get_id();
+      r.prepared = std::make_shared<std::size_t>(r.response.size());
+    };
+    std::optional<vm::http::Response> got;
+    vm::http::request(std::move(req), [&](const vm::http::Response& r) {
+      calledOn = std::this_thread::get_id();
+      got = r;
+    });
+    EXPECT_TRUE(vm::http::pollUntilIdle(5000));
+    ASSERT_TRUE(got && got->prepared);
+    EXPECT_EQ(*std::static_pointer_cast<std::size_t>(got->prepared), n);
+    EXPECT_EQ(calledOn, game);
+    EXPECT_EQ(preparedOn == game, n <= vm::http::kPrepareInPlaceBytes);
+  }
 }
 
 }  // namespace
