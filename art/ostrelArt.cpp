@@ -1,5 +1,7 @@
 #include "art/ostrelArt.h"
 
+#include "platform/texture.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -97,6 +99,11 @@ bool OstrelArt::check_etxt(const std::string& text, const std::string& word) {
 OstrelArt::OstrelArt() {
   startedAt_ = artTimer();
   buildTable();
+  // The sheets of the stages below are decoded ahead on a worker, so each
+  // stage only makes their textures.
+  if (platform::renderer())
+    platform::prefetchTextures({"image/decor.png", "image/decor_2.png", "image/decor_4.png", "image/gfx_all.png",
+                                "image/gfx_hh.png"});
   frameListener_ = platform::events::add("enterFrame", [this](platform::Event&) {
     frame();
     return false;

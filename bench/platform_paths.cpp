@@ -2,9 +2,11 @@
 // paths that grow with the number of objects:
 //  - GraphFlatNoPixels / GraphNestedNoPixels: 2,000 images and 300 texts
 //    drawn outside the window (SDL drops each draw before touching a pixel)
-//    through the graph and with the same plain SDL calls, the two sides run
-//    in alternating order; counters graph_ns, plain_ns (per frame) and ratio.
-//    Nested puts every drawn object inside two groups of its own.
+//    through the graph (the stage's drawing walk, without the frame's clear)
+//    and with the same plain SDL calls at positions known beforehand, the
+//    two sides run in alternating order; counters graph_us, plain_us (per
+//    frame), ratio and added_ns_per_obj. Nested puts every drawn object
+//    inside two groups of its own.
 //  - TapRouted/8000 flat and nested: one tap (press and release) routed
 //    through the objects under the point, and HitTest: the hit test alone.
 //  - TweensFinishing/N: N tweens ending in the same frame.
@@ -59,6 +61,11 @@ struct OffScreen {
   std::vector<TextureRef> tex;
   std::vector<ImageRef> images;
   std::vector<TextRef> texts;
+  struct Draw {
+    SDL_Texture* t;
+    SDL_FRect d;
+  };
+  std::vector<Draw> draws;  // what the plain side draws, worked out once
   void build(bool nested) {
     resetForTest();
     images.clear();
@@ -89,33 +96,35 @@ struct OffScreen {
       texts.push_back(newText(p, "Label " + std::to_string(i % 60), x, y, "main", 16));
     }
     render();  // texts made once
-  }
-  // The same draws with plain SDL: one copy per image and per text at the
-  // content position.
-  void plain() {
-    SDL_Renderer* r = renderer();
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    draws.clear();
     for (auto& img : images) {
-      SDL_Texture* t = img->texture->tex;
       double cx, cy;
       img->localToContent(0, 0, cx, cy);
-      SDL_SetTextureColorMod(t, 255, 255, 255);
-      SDL_SetTextureAlphaMod(t, 255);
-      SDL_FRect d{static_cast<float>(cx - 24), static_cast<float>(cy - 24), 48, 48};
-      SDL_RenderCopyF(r, t, nullptr, &d);
+      draws.push_back({img->texture->tex, {static_cast<float>(cx - 24), static_cast<float>(cy - 24), 48, 48}});
     }
     for (auto& tx : texts) {
       auto tt = tx->texture();
       double cx, cy;
       tx->localToContent(0, 0, cx, cy);
-      SDL_SetTextureColorMod(tt->tex, 255, 255, 255);
-      SDL_SetTextureAlphaMod(tt->tex, 255);
-      SDL_FRect d{static_cast<float>(cx - tt->w / 2.0), static_cast<float>(cy - tt->h / 2.0),
-                  static_cast<float>(tt->w), static_cast<float>(tt->h)};
-      SDL_RenderCopyF(r, tt->tex, nullptr, &d);
+      draws.push_back({tt->tex, {static_cast<float>(cx - tt->w / 2.0), static_cast<float>(cy - tt->h / 2.0),
+                                 static_cast<float>(tt->w), static_cast<float>(tt->h)}});
+    }
+  }
+  // The same draws with plain SDL: colour, opacity and one copy each.
+  void plain() {
+    SDL_Renderer* r = renderer();
+    for (auto& d : draws) {
+      SDL_SetTextureColorMod(d.t, 255, 255, 255);
+      SDL_SetTextureAlphaMod(d.t, 255);
+      SDL_RenderCopyF(r, d.t, nullptr, &d.d);
     }
     SDL_RenderFlush(r);
+  }
+  // The graph's drawing walk over the stage.
+  static void graph() {
+    auto st = stage();
+    st->draw(renderer(), st->localTransform(), 1.0f);
+    SDL_RenderFlush(renderer());
   }
 };
 
@@ -132,12 +141,10 @@ void graphVsPlain(benchmark::State& st, bool nested) {
     for (int side = 0; side < 2; ++side) {
       bool g = (side == 0) == graphFirst;
       auto t0 = Clock::now();
-      if (g) {
-        render();
-        SDL_RenderFlush(renderer());
-      } else {
+      if (g)
+        OffScreen::graph();
+      else
         sc.plain();
-      }
       double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
       (g ? graph : plain) += ns;
     }

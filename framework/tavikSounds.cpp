@@ -1,5 +1,7 @@
 #include "framework/tavikSounds.h"
 
+#include <chrono>
+
 #include <cmath>
 
 #include "framework/log.h"
@@ -8,6 +10,7 @@
 #include "framework/value.h"
 #include "framework/value_json.h"
 #include "platform/audio.h"
+#include "platform/app.h"
 #include "platform/timer.h"
 
 namespace vm {
@@ -107,6 +110,51 @@ void TavikSounds::setLoadCallback(std::function<void()> fn) {
   if (fn) platform::timer::performWithDelay(1, std::move(fn));
 }
 
+TavikSounds::~TavikSounds() {
+  if (loadHook_) platform::removeFrameHook(loadHook_);
+}
+
+void TavikSounds::add_sound_later(const std::string& id, bool asStream, const std::string& ext) {
+  Sound s;
+  s.stream = asStream;
+  s.pending = true;
+  s.path = "sounds/" + id + "." + ext;
+  sounds_by_id_[id] = s;
+  pendingOrder_.push_back(id);
+  if (!loadHook_ && platform::initialized())
+    loadHook_ = platform::addFrameHook([this] {
+      // A few milliseconds a frame: a frame keeps well within its time.
+      if (loadPending(3.0)) {
+        platform::removeFrameHook(loadHook_);
+        loadHook_ = 0;
+      }
+    });
+}
+
+bool TavikSounds::loadPending(double budgetMs) {
+  auto t0 = std::chrono::steady_clock::now();
+  while (pendingNext_ < pendingOrder_.size()) {
+    lookup(pendingOrder_[pendingNext_++]);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (ms >= budgetMs) break;
+  }
+  if (pendingNext_ < pendingOrder_.size()) return false;
+  pendingOrder_.clear();
+  pendingNext_ = 0;
+  return true;
+}
+
+TavikSounds::Sound* TavikSounds::lookup(const std::string& id) {
+  auto it = sounds_by_id_.find(id);
+  if (it == sounds_by_id_.end()) return nullptr;
+  Sound& s = it->second;
+  if (s.pending) {
+    s.pending = false;
+    s.handle = backend_->load(s.path, s.stream);
+  }
+  return &s;
+}
+
 SoundBackend::Handle TavikSounds::add_sound(const std::string& id, bool asStream,
                                             const std::optional<std::string>& packId, const std::string& ext) {
   Sound s{backend_->load("sounds/" + id + "." + ext, asStream), asStream};
@@ -141,9 +189,8 @@ void TavikSounds::ambient_stop() {
 void TavikSounds::ambient_play(const std::string& id) {
   ambient_stop();
   if (!music_) return;
-  auto it = sounds_by_id_.find(id);
-  if (it != sounds_by_id_.end() && it->second.handle)
-    ambChannel_ = backend_->play(it->second.handle, SoundKind::Ambience, -1);
+  Sound* it = lookup(id);
+  if (it && it->handle) ambChannel_ = backend_->play(it->handle, SoundKind::Ambience, -1);
 }
 
 void TavikSounds::music_stop() {
@@ -159,16 +206,14 @@ void TavikSounds::music_play(const std::string& id) {
   lastMusic_ = id;
   if (!music_) return;
   music_stop();
-  auto it = sounds_by_id_.find(id);
-  if (it != sounds_by_id_.end() && it->second.handle)
-    musicChannel_ = backend_->play(it->second.handle, SoundKind::Music, -1);
+  Sound* it = lookup(id);
+  if (it && it->handle) musicChannel_ = backend_->play(it->handle, SoundKind::Music, -1);
 }
 
 void TavikSounds::music_continue() {
   if (!lastMusic_ || !music_) return;
-  auto it = sounds_by_id_.find(*lastMusic_);
-  if (it != sounds_by_id_.end() && it->second.handle)
-    musicChannel_ = backend_->play(it->second.handle, SoundKind::Music, -1);
+  Sound* it = lookup(*lastMusic_);
+  if (it && it->handle) musicChannel_ = backend_->play(it->handle, SoundKind::Music, -1);
 }
 
 bool TavikSounds::sound_check(const std::string& id) const {
@@ -183,8 +228,8 @@ void TavikSounds::sound_play(const std::string& id) {
     auto k = static_cast<std::size_t>(std::floor(n * presentationRng().unit() * 0.999));
     which = p->second[k];
   }
-  auto it = sounds_by_id_.find(which);
-  if (it != sounds_by_id_.end() && it->second.handle) backend_->play(it->second.handle, SoundKind::Effect, 0);
+  Sound* it = lookup(which);
+  if (it && it->handle) backend_->play(it->handle, SoundKind::Effect, 0);
 }
 
 void TavikSounds::add_pack(const std::string& packId, const std::string& id) { packs_[packId].push_back(id); }
@@ -220,11 +265,11 @@ const std::vector<std::string>& startupEffectIds() {
 }
 
 void registerStartupMusic() {
-  for (const auto& id : startupMusicIds()) tavikSoundsIns().add_sound(id, true);
+  for (const auto& id : startupMusicIds()) tavikSoundsIns().add_sound_later(id, true);
 }
 
 void registerStartupEffects() {
-  for (const auto& id : startupEffectIds()) tavikSoundsIns().add_sound(id, false);
+  for (const auto& id : startupEffectIds()) tavikSoundsIns().add_sound_later(id, false);
   tavikSoundsIns().add_pack("pack_click", "click_approve");
 }
 

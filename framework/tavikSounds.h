@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ void setMasterVolume(double v);
 class TavikSounds {
  public:
   explicit TavikSounds(std::unique_ptr<SoundBackend> backend = nullptr);
+  ~TavikSounds();
+  TavikSounds(const TavikSounds&) = delete;
+  TavikSounds& operator=(const TavikSounds&) = delete;
 
   struct MusicVal {
     std::optional<std::string> id;
@@ -73,6 +77,15 @@ class TavikSounds {
   SoundBackend::Handle add_sound(const std::string& id, bool asStream = false,
                                  const std::optional<std::string>& packId = std::nullopt,
                                  const std::string& ext = "ogg");
+  // Registers the sound at once and loads it at a later frame: every frame
+  // loads pending sounds for a few milliseconds (one at least), so that no
+  // frame stalls on decoding. A pending sound that is played first is
+  // loaded there and then.
+  void add_sound_later(const std::string& id, bool asStream, const std::string& ext = "ogg");
+  std::size_t pendingLoads() const { return pendingOrder_.size(); }
+  // Loads pending sounds for about budgetMs (one at least); true once none
+  // is left.
+  bool loadPending(double budgetMs);
   void music_play_once(const std::string&) {}
   void voice_stop();
   SoundBackend::Handle voice_play(const std::optional<std::string>& id, const std::string& ext = "ogg");
@@ -94,7 +107,14 @@ class TavikSounds {
   struct Sound {
     SoundBackend::Handle handle;
     bool stream = false;
+    bool pending = false;
+    std::string path;
   };
+  // The sound of the id (loaded now when it was pending), or null.
+  Sound* lookup(const std::string& id);
+  std::vector<std::string> pendingOrder_;
+  std::size_t pendingNext_ = 0;
+  std::uint64_t loadHook_ = 0;
   std::unique_ptr<SoundBackend> backend_;
   bool sounds_ = true, music_ = true, voice_ = false;
   std::optional<std::string> lastMusic_, lastVoice_;
@@ -109,7 +129,8 @@ TavikSounds& tavikSoundsIns();
 TavikSounds& resetSounds(std::unique_ptr<SoundBackend> backend);
 
 // The start-up's sounds: the music tracks and the two ambience loops
-// (streamed), then the effects (preloaded) and the click pack.
+// (streamed), then the effects (preloaded) and the click pack; they are
+// registered at once and loaded over the following frames.
 void registerStartupMusic();
 void registerStartupEffects();
 const std::vector<std::string>& startupMusicIds();

@@ -344,7 +344,9 @@ bool init(const Config& cfg) {
   if (cfg.audio) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-      if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+      // Headless, the dummy driver's thread sleeps one buffer at a time and
+      // closing waits for it: a short buffer lets the program end at once.
+      if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, s.headless ? 128 : 1024) == 0) {
         s.audioOpen = true;
         Mix_AllocateChannels(32);
       } else {
@@ -384,6 +386,7 @@ void shutdown() {
   stage()->removeAllChildren();
   events::reset();
   clearEffectCache();
+  stopPrefetch();
   clearTextureCache();
   closeFonts();
   if (s.audioOpen) {
@@ -397,6 +400,7 @@ void shutdown() {
   }
   SDL_Renderer* r = s.renderer;
   s.renderer = nullptr;  // textures still alive are freed with the renderer
+  detail::forgetAllTextures();
   if (r) SDL_DestroyRenderer(r);
   if (s.window) SDL_DestroyWindow(s.window);
   if (s.frameSurface) SDL_FreeSurface(s.frameSurface);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
 #include <unordered_set>
 
 #include "platform/draw_internal.h"
@@ -133,6 +135,59 @@ Bounds transformBounds(const Bounds& lb, const Affine& m) {
 }
 }  // namespace
 
+// ---- placement and the bounds kept for hit testing ----
+
+static_assert(std::is_standard_layout_v<Placement>, "each placement number finds its object by its offset");
+static_assert(offsetof(Placement, anchorY) == 6 * sizeof(double) && sizeof(Placement) == 7 * sizeof(double),
+              "placement numbers are consecutive doubles");
+
+void Placement::placementChanged() {
+  auto* self = static_cast<DisplayObject*>(this);
+  if (Group* p = self->parent()) p->dropBounds();
+}
+
+void Group::dropBounds() {
+  // A group whose bounds are kept has its children's bounds kept as well,
+  // so the walk up stops at the first group that keeps none.
+  for (Group* g = this; g && g->hitBoundsValid_; g = g->parent_) g->hitBoundsValid_ = false;
+}
+
+bool Group::boundsForHits(Bounds& out) const {
+  if (!hitBoundsValid_) {
+    bool any = false, open = false;
+    Bounds b;
+    for (auto& c : children_) {
+      Bounds cb;
+      if (c->kind == Kind::Group) {
+        auto* g = static_cast<Group*>(c.get());
+        if (!g->boundsForHits(cb)) {
+          open = true;
+          continue;
+        }
+        if (g->children_.empty()) continue;
+        cb = transformBounds(cb, c->localTransform());
+      } else if (c->kind == Kind::Emitter || c->kind == Kind::Other) {
+        open = true;  // their area changes without a word
+        continue;
+      } else {
+        cb = transformBounds(c->localBounds(), c->localTransform());
+      }
+      if (!any) {
+        b = cb;
+        any = true;
+      } else {
+        b.include(cb);
+      }
+    }
+    hitBounds_ = b;
+    hitBoundsOpen_ = open;
+    hitBoundsValid_ = true;
+  }
+  out = hitBounds_;
+  return !hitBoundsOpen_;
+}
+
+
 Bounds DisplayObject::contentBounds() const {
   if (kind == Kind::Group) {
     const auto* g = static_cast<const Group*>(this);
@@ -142,9 +197,9 @@ Bounds DisplayObject::contentBounds() const {
   return transformBounds(localBounds(), contentTransform());
 }
 
-bool DisplayObject::hitTest(double cx, double cy) const {
+bool DisplayObject::hitTestWith(const Affine& m, double cx, double cy) const {
   double lx, ly;
-  contentToLocal(cx, cy, lx, ly);
+  m.inverse().apply(cx, cy, lx, ly);
   Bounds b = localBounds();
   return lx >= b.xMin && lx < b.xMax && ly >= b.yMin && ly < b.yMax;
 }
@@ -235,6 +290,7 @@ Group::~Group() {
 }
 
 void Group::detach(DisplayObject* child) {
+  dropBounds();
   // From the top: what goes is most often what came last.
   auto it = std::find_if(children_.rbegin(), children_.rend(), [child](const ObjRef& c) { return c.get() == child; });
   if (it != children_.rend()) {
@@ -255,6 +311,7 @@ void Group::insert(int index, const ObjRef& child) {
   index = std::clamp(index, 0, numChildren());
   children_.insert(children_.begin() + index, keep);
   keep->parent_ = this;
+  dropBounds();
 }
 
 void Group::remove(const ObjRef& child) {
@@ -272,6 +329,7 @@ void Group::removeAllChildren() {
   // without searching the list for it.
   std::vector<ObjRef> old;
   old.swap(children_);
+  dropBounds();
   for (auto it = old.rbegin(); it != old.rend(); ++it) {
     (*it)->parent_ = nullptr;
     (*it)->markRemoved();
@@ -346,6 +404,22 @@ bool Group::setMaskImage(const std::string& path, Dir dir) {
   return true;
 }
 
+namespace {
+// m after the child's own transform; the common unturned case without the
+// general product (the same numbers).
+inline Affine childTransform(const Affine& m, const DisplayObject& c) {
+  if (c.rotation != 0) return m * c.localTransform();
+  Affine o;
+  o.a = m.a * c.xScale;
+  o.b = m.b * c.xScale;
+  o.c = m.c * c.yScale;
+  o.d = m.d * c.yScale;
+  o.tx = m.a * c.x + m.c * c.y + m.tx;
+  o.ty = m.b * c.x + m.d * c.y + m.ty;
+  return o;
+}
+}  // namespace
+
 void Group::draw(SDL_Renderer* r, const Affine& m, float alpha) {
   if (maskTex_) {
     drawMasked(r, m, alpha);
@@ -354,8 +428,9 @@ void Group::draw(SDL_Renderer* r, const Affine& m, float alpha) {
   if (maskRect_) detail::pushClip(r, transformBounds(mask_, m));
   // Children may be removed by nothing here (drawing runs no callbacks).
   for (auto& c : children_) {
-    if (!c->isVisible || c->alpha <= 0) continue;
-    c->draw(r, m * c->localTransform(), alpha * static_cast<float>(c->alpha));
+    const DisplayObject& o = *c;
+    if (!o.isVisible || o.alpha <= 0) continue;
+    c->draw(r, childTransform(m, o), alpha * static_cast<float>(o.alpha));
   }
   if (maskRect_) detail::popClip(r);
 }
@@ -384,11 +459,12 @@ void Image::setSourceRect(int sx, int sy, int sw, int sh, double tx, double ty, 
   frameH = fh;
   w_ = naturalWidth();
   h_ = naturalHeight();
+  placementChanged();
 }
 
 void Image::draw(SDL_Renderer* r, const Affine& m, float alpha) {
   if (!texture || !texture->tex) return;
-  double w = width(), h = height();
+  double w = w_, h = h_;
   double x0 = -anchorX * w, y0 = -anchorY * h;
   double fw = naturalWidth(), fh = naturalHeight();
   int sw = srcW > 0 ? srcW : texture->w, sh = srcH > 0 ? srcH : texture->h;
@@ -442,11 +518,59 @@ std::vector<std::pair<double, double>> roundedOutline(double x0, double y0, doub
 }
 }  // namespace
 
+// Draws an object alone into a picture (app.cpp).
+SDL_Surface* renderAlone(DisplayObject& obj, const Affine& m, int w, int h, float alpha);
+
+namespace {
+bool g_baking = false;  // a picture of a shape is being made: draw it plainly
+}
+
+bool Rect::drawBaked(SDL_Renderer* r, const Affine& m, float alpha) {
+  // Only where the picture gives the very same pixels: unturned, not
+  // mirrored, fully opaque as a whole, with an opaque edge (or none).
+  if (g_baking || alpha < 1 || blendMode != BlendMode::Normal || m.b != 0 || m.c != 0 || m.a <= 0 || m.d <= 0) return false;
+  bool stroke = strokeWidth > 0 && strokeColor.a > 0;
+  if (stroke && strokeColor.a < 1) return false;
+  Color fc = detail::applyEffectToColor(fill_, effect_.get());
+  Bounds b = localBounds();
+  double hw = stroke ? strokeWidth / 2 : 0;
+  double X0 = m.a * (b.xMin - hw) + m.tx, Y0 = m.d * (b.yMin - hw) + m.ty;
+  double X1 = m.a * (b.xMax + hw) + m.tx, Y1 = m.d * (b.yMax + hw) + m.ty;
+  double ix = std::floor(X0) - 1, iy = std::floor(Y0) - 1;
+  int W = static_cast<int>(std::ceil(X1) - ix) + 1, H = static_cast<int>(std::ceil(Y1) - iy) + 1;
+  if (!(W > 0 && H > 0 && W <= 4096 && H <= 4096)) return false;
+  // The picture keeps the position's fraction of a pixel, so its edges fall
+  // on the same pixels as when drawn in place.
+  double fx = m.tx - std::floor(m.tx), fy = m.ty - std::floor(m.ty);
+  std::vector<double> key = {m.a,  m.d,  fx, fy, w_, h_, cornerRadius, strokeWidth, fc.r, fc.g, fc.b, fc.a,
+                             strokeColor.r, strokeColor.g, strokeColor.b, anchorX, anchorY, static_cast<double>(blendMode)};
+  if (!baked_ || key != bakedFor_) {
+    Affine local = m;
+    local.tx -= ix;
+    local.ty -= iy;
+    g_baking = true;
+    SDL_Surface* surf = renderAlone(*this, local, W, H, 1.0f);
+    g_baking = false;
+    if (!surf) return false;
+    baked_ = textureFromSurface(surf, Filter::Nearest, "shape");
+    SDL_FreeSurface(surf);
+    if (!baked_) return false;
+    bakedFor_ = std::move(key);
+    bakedX_ = m.tx - ix;
+    bakedY_ = m.ty - iy;
+  }
+  double ox = m.tx - bakedX_, oy = m.ty - bakedY_;  // whole pixels
+  detail::drawTexture(r, baked_->tex, baked_->w, baked_->h, nullptr, std::round(ox), std::round(oy), baked_->w,
+                      baked_->h, Affine{}, Color{1, 1, 1, 1}, 1.0f, blendMode);
+  return true;
+}
+
 void Rect::draw(SDL_Renderer* r, const Affine& m, float alpha) {
   Bounds b = localBounds();
   Color fc = detail::applyEffectToColor(fill_, effect_.get());
   float a = alpha * fc.a;
   if (kind == Kind::RoundedRect && cornerRadius > 0) {
+    if (drawBaked(r, m, alpha)) return;
     if (a > 0) detail::fillPolygon(r, roundedOutline(b.xMin, b.yMin, b.xMax, b.yMax, cornerRadius), m, fc, a, blendMode);
     if (strokeWidth > 0 && strokeColor.a > 0) {
       double hw = strokeWidth / 2;
@@ -481,6 +605,7 @@ void Shape::append(double px, double py) {
 void Shape::updateSize() {
   if (points.empty()) {
     w_ = h_ = 0;
+    placementChanged();
     return;
   }
   double x0 = points[0].first, x1 = x0, y0 = points[0].second, y1 = y0;
@@ -492,6 +617,7 @@ void Shape::updateSize() {
   }
   w_ = x1 - x0;
   h_ = y1 - y0;
+  placementChanged();
 }
 
 Bounds Shape::localBounds() const {
@@ -501,10 +627,10 @@ Bounds Shape::localBounds() const {
   return b;
 }
 
-bool Shape::hitTest(double cx, double cy) const {
-  if (kind == Kind::Line) return DisplayObject::hitTest(cx, cy);
+bool Shape::hitTestWith(const Affine& m, double cx, double cy) const {
+  if (kind == Kind::Line) return DisplayObject::hitTestWith(m, cx, cy);
   double lx, ly;
-  contentToLocal(cx, cy, lx, ly);
+  m.inverse().apply(cx, cy, lx, ly);
   // Even-odd rule.
   bool in = false;
   for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
@@ -611,14 +737,16 @@ std::shared_ptr<Shape> newPolygon(const GroupRef& parent, double x, double y,
 // ---- hit testing ----
 
 namespace {
-void collectHits(const ObjRef& o, double cx, double cy, std::vector<ObjRef>& out) {
+// m is o's content transform. Groups whose kept bounds miss the point are
+// passed over whole.
+void collectHits(const ObjRef& o, const Affine& m, double cx, double cy, std::vector<ObjRef>& out) {
   if (!o->isVisible) return;
   if (o->alpha <= 0 && !o->isHitTestable) return;
   if (o->kind == DisplayObject::Kind::Group) {
     auto* g = static_cast<Group*>(o.get());
+    double lx, ly;
+    m.inverse().apply(cx, cy, lx, ly);
     if (g->hasMaskRect() || g->maskImage()) {
-      double lx, ly;
-      g->contentToLocal(cx, cy, lx, ly);
       Bounds mb;
       if (g->hasMaskRect()) {
         mb = g->maskRect();
@@ -629,17 +757,24 @@ void collectHits(const ObjRef& o, double cx, double cy, std::vector<ObjRef>& out
       }
       if (lx < mb.xMin || lx >= mb.xMax || ly < mb.yMin || ly >= mb.yMax) return;
     }
+    Bounds b;
+    if (g->boundsForHits(b)) {
+      // A margin for rounding: the leaves decide at the edges.
+      double e = 1e-6 * (1 + std::fabs(b.xMax) + std::fabs(b.yMax) + std::fabs(b.xMin) + std::fabs(b.yMin));
+      if (lx < b.xMin - e || lx > b.xMax + e || ly < b.yMin - e || ly > b.yMax + e) return;
+    }
     const auto& ch = g->children();
-    for (auto it = ch.rbegin(); it != ch.rend(); ++it) collectHits(*it, cx, cy, out);
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it) collectHits(*it, childTransform(m, **it), cx, cy, out);
     return;
   }
-  if (o->hitTest(cx, cy)) out.push_back(o);
+  if (o->hitTestWith(m, cx, cy)) out.push_back(o);
 }
 }  // namespace
 
 std::vector<ObjRef> hitObjects(double cx, double cy) {
   std::vector<ObjRef> out;
-  collectHits(stage(), cx, cy, out);
+  auto st = stage();
+  collectHits(st, st->localTransform(), cx, cy, out);
   return out;
 }
 

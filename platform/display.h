@@ -96,7 +96,59 @@ struct FillEffect {
 
 using TouchListener = std::function<bool(Event&)>;
 
-class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
+// A number of an object's placement (x, y, scales, rotation, anchors). It
+// reads and computes like a double; a write that changes it tells the
+// object, so that the groups above drop the bounds they keep for hit
+// testing. It is not copied on its own: write `double v = obj->x;`, not
+// `auto v = obj->x;`.
+template <int I>
+class GeomValue {
+ public:
+  constexpr GeomValue(double v) : v_(v) {}
+  GeomValue(const GeomValue&) = delete;
+  GeomValue& operator=(const GeomValue& o) { return *this = o.v_; }
+  GeomValue& operator=(double v) {
+    if (v != v_) {
+      v_ = v;
+      changed();
+    }
+    return *this;
+  }
+  operator double() const { return v_; }
+  double value() const { return v_; }
+  GeomValue& operator+=(double d) { return *this = v_ + d; }
+  GeomValue& operator-=(double d) { return *this = v_ - d; }
+  GeomValue& operator*=(double d) { return *this = v_ * d; }
+  GeomValue& operator/=(double d) { return *this = v_ / d; }
+
+ private:
+  void changed();
+  double v_;
+};
+
+// The placement numbers of a display object, first in it so that each
+// number finds its object.
+struct Placement {
+  GeomValue<0> x = 0;
+  GeomValue<1> y = 0;
+  GeomValue<2> xScale = 1;
+  GeomValue<3> yScale = 1;
+  GeomValue<4> rotation = 0;
+  GeomValue<5> anchorX = 0.5;
+  GeomValue<6> anchorY = 0.5;
+  // The object's placement or size changed (see DisplayObject).
+  void placementChanged();
+};
+
+template <int I>
+void GeomValue<I>::changed() {
+  // Every GeomValue is 8 bytes and Placement holds nothing else, so the
+  // number's index gives its place in the object's Placement.
+  auto* base = reinterpret_cast<char*>(this) - I * sizeof(double);
+  reinterpret_cast<Placement*>(base)->placementChanged();
+}
+
+class DisplayObject : public Placement, public std::enable_shared_from_this<DisplayObject> {
  public:
   enum class Kind { Group, Image, Rect, RoundedRect, Line, Polygon, Text, Sprite, Emitter, Other };
   explicit DisplayObject(Kind k) : kind(k) {}
@@ -105,14 +157,11 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   DisplayObject& operator=(const DisplayObject&) = delete;
 
   const Kind kind;
-  double x = 0, y = 0;
-  double xScale = 1, yScale = 1;
-  double rotation = 0;
+  // x, y, xScale, yScale, rotation, anchorX, anchorY: see Placement.
   double alpha = 1;
   bool isVisible = true;
   // Objects at alpha 0 get no touches unless this is set.
   bool isHitTestable = false;
-  double anchorX = 0.5, anchorY = 0.5;
   BlendMode blendMode = BlendMode::Normal;
   std::string name;  // free label (debugging, lookups by the game)
   std::any user;     // free slot for the layers above
@@ -120,8 +169,14 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // Own size before scaling (0 for groups; see width() of Group).
   virtual double width() const { return w_; }
   virtual double height() const { return h_; }
-  virtual void setWidth(double w) { w_ = w; }
-  virtual void setHeight(double h) { h_ = h; }
+  virtual void setWidth(double w) {
+    w_ = w;
+    placementChanged();
+  }
+  virtual void setHeight(double h) {
+    h_ = h;
+    placementChanged();
+  }
   // Axis-aligned bounds in content space (scales and parents included).
   Bounds contentBounds() const;
   double contentWidth() const { return contentBounds().width(); }
@@ -170,7 +225,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // Leaf geometry in own space (anchor applied): the rectangle it covers.
   virtual Bounds localBounds() const;
   // Hit test at a point in content space (own area only; groups: children).
-  virtual bool hitTest(double cx, double cy) const;
+  bool hitTest(double cx, double cy) const { return hitTestWith(contentTransform(), cx, cy); }
+  // The same with the object's content transform already known.
+  virtual bool hitTestWith(const Affine& contentTransform, double cx, double cy) const;
 
   // Rendering (called by the stage).
   virtual void draw(SDL_Renderer* r, const Affine& m, float alpha) = 0;
@@ -214,7 +271,11 @@ class Group : public DisplayObject {
   void setWidth(double w) override;
   void setHeight(double h) override;
   Bounds localBounds() const override;
-  bool hitTest(double, double) const override { return false; }
+  bool hitTestWith(const Affine&, double, double) const override { return false; }
+  // The children's bounds kept for hit testing: false when they cannot be
+  // known ahead (a child whose area changes by itself, such as an emitter).
+  // Dropped whenever a child below moves, resizes, comes or goes.
+  bool boundsForHits(Bounds& out) const;
 
   // Rectangular mask in the group's own space: only what lies inside shows
   // (and can be touched). An image mask: see setMaskImage in effects.h.
@@ -234,10 +295,14 @@ class Group : public DisplayObject {
 
  private:
   friend class DisplayObject;
+  friend struct Placement;
   void detach(DisplayObject* child);
   void restack(DisplayObject* child, bool front);
   void drawMasked(SDL_Renderer* r, const Affine& m, float alpha);
+  void dropBounds();
   std::vector<ObjRef> children_;
+  mutable Bounds hitBounds_;
+  mutable bool hitBoundsValid_ = false, hitBoundsOpen_ = false;
   bool maskRect_ = false;
   Bounds mask_;
   TextureRef maskTex_;
@@ -273,6 +338,14 @@ class Rect : public DisplayObject {
   double cornerRadius = 0;  // rounded rectangles
   void setStrokeColor(float r, float g, float b, float a = 1) { strokeColor = {r, g, b, a}; }
   void draw(SDL_Renderer* r, const Affine& m, float alpha) override;
+
+ private:
+  // A rounded rectangle is drawn once into a picture of its own and that
+  // picture is shown while its size, colours and scale stay the same.
+  bool drawBaked(SDL_Renderer* r, const Affine& m, float alpha);
+  TextureRef baked_;
+  std::vector<double> bakedFor_;
+  double bakedX_ = 0, bakedY_ = 0;  // where the shape's origin lies in the picture
 };
 
 // A polyline (Line) or a closed polygon (Polygon) through points given in
@@ -287,7 +360,7 @@ class Shape : public DisplayObject {
   void append(double px, double py);
   Bounds localBounds() const override;
   void draw(SDL_Renderer* r, const Affine& m, float alpha) override;
-  bool hitTest(double cx, double cy) const override;
+  bool hitTestWith(const Affine& m, double cx, double cy) const override;
   void updateSize();
 };
 

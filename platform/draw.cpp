@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -14,7 +15,30 @@
 namespace vm::platform::detail {
 
 namespace {
-inline Uint8 u8(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// Rounds to the nearest (halves up), as lround does for these values.
+inline Uint8 u8(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// What was last set on a texture (blend mode, colour and opacity), so that a
+// draw sets only what changed. A small table by the texture's address; a
+// texture that goes (or is changed behind this table's back) is forgotten.
+struct TexState {
+  SDL_Texture* tex = nullptr;
+  SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+  Uint8 r = 0, g = 0, b = 0, a = 0;
+};
+TexState g_states[256];
+inline TexState& stateOf(SDL_Texture* t) {
+  auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t)) * 0x9E3779B97F4A7C15ull;
+  return g_states[h >> 56];
+}
+void setState(SDL_Texture* tex, SDL_BlendMode bm, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+  TexState& st = stateOf(tex);
+  bool known = st.tex == tex;
+  if (!known || st.blend != bm) SDL_SetTextureBlendMode(tex, bm);
+  if (!known || st.r != r || st.g != g || st.b != b) SDL_SetTextureColorMod(tex, r, g, b);
+  if (!known || st.a != a) SDL_SetTextureAlphaMod(tex, a);
+  st = {tex, bm, r, g, b, a};
+}
 std::vector<SDL_Rect>& clipStack() {
   static std::vector<SDL_Rect> s;
   return s;
@@ -23,10 +47,18 @@ std::vector<SDL_Rect>& clipStack() {
 
 SDL_BlendMode sdlBlend(BlendMode bm) { return bm == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
+void forgetTexture(SDL_Texture* tex) {
+  TexState& st = stateOf(tex);
+  if (st.tex == tex) st.tex = nullptr;
+}
+
+void forgetAllTextures() {
+  for (auto& st : g_states) st.tex = nullptr;
+}
+
 void drawTexture(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SDL_Rect* src, double x, double y,
                  double w, double h, const Affine& m, Color c, float a, BlendMode bm) {
   if (!tex || a <= 0) return;
-  SDL_SetTextureBlendMode(tex, sdlBlend(bm));
   if (m.b == 0 && m.c == 0) {
     double X = m.a * x + m.tx, Y = m.d * y + m.ty, W = m.a * w, H = m.d * h;
     int flip = SDL_FLIP_NONE;
@@ -41,8 +73,7 @@ void drawTexture(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SD
       flip |= SDL_FLIP_VERTICAL;
     }
     if (W <= 0 || H <= 0) return;
-    SDL_SetTextureColorMod(tex, u8(c.r), u8(c.g), u8(c.b));
-    SDL_SetTextureAlphaMod(tex, u8(a));
+    setState(tex, sdlBlend(bm), u8(c.r), u8(c.g), u8(c.b), u8(a));
     SDL_FRect dst{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(W), static_cast<float>(H)};
     if (flip == SDL_FLIP_NONE)
       SDL_RenderCopyF(r, tex, src, &dst);
@@ -50,8 +81,7 @@ void drawTexture(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SD
       SDL_RenderCopyExF(r, tex, src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
     return;
   }
-  SDL_SetTextureColorMod(tex, 255, 255, 255);
-  SDL_SetTextureAlphaMod(tex, 255);
+  setState(tex, sdlBlend(bm), 255, 255, 255, 255);
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
   if (src && texW > 0 && texH > 0) {
     u0 = static_cast<float>(src->x) / texW;
@@ -157,8 +187,11 @@ void fillPolygon(SDL_Renderer* r, const std::vector<std::pair<double, double>>& 
     m.apply(pts[2].first, pts[2].second, x1, y1);
     SDL_FRect fr{static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
                  static_cast<float>(std::fabs(x1 - x0)), static_cast<float>(std::fabs(y1 - y0))};
-    SDL_SetRenderDrawBlendMode(r, sdlBlend(bm));
-    SDL_SetRenderDrawColor(r, u8(c.r), u8(c.g), u8(c.b), u8(a));
+    // An opaque fill covers what lies below: no blending needed (the same
+    // pixels, far less work for the software renderer).
+    Uint8 a8 = u8(a);
+    SDL_SetRenderDrawBlendMode(r, bm == BlendMode::Normal && a8 == 255 ? SDL_BLENDMODE_NONE : sdlBlend(bm));
+    SDL_SetRenderDrawColor(r, u8(c.r), u8(c.g), u8(c.b), a8);
     SDL_RenderFillRectF(r, &fr);
     return;
   }

@@ -67,7 +67,7 @@ class Emitter : public DisplayObject {
   void advance(double now);
   void setTexture(const TextureRef& t) { tex_ = t; }
   Bounds localBounds() const override;
-  bool hitTest(double, double) const override { return false; }
+  bool hitTestWith(const Affine&, double, double) const override { return false; }
   void draw(SDL_Renderer* r, const Affine& m, float alpha) override;
   void seed(std::uint64_t s) { rnd_ = s ? s : 1; }
 

@@ -154,11 +154,27 @@ void assign(V& field, const V& v, bool& dirty) {
 }
 }  // namespace
 
-void Text::setText(const std::string& s) { assign(text_, s, dirty_); }
-void Text::setFont(const std::string& n) { assign(font_, n, dirty_); }
-void Text::setSize(double s) { assign(size_, s, dirty_); }
-void Text::setWrapWidth(double w) { assign(wrap_, w, dirty_); }
-void Text::setAlign(TextAlign a) { assign(align_, a, dirty_); }
+// A changed text changes its size: the groups above drop their bounds.
+void Text::setText(const std::string& s) {
+  assign(text_, s, dirty_);
+  if (dirty_) placementChanged();
+}
+void Text::setFont(const std::string& n) {
+  assign(font_, n, dirty_);
+  if (dirty_) placementChanged();
+}
+void Text::setSize(double s) {
+  assign(size_, s, dirty_);
+  if (dirty_) placementChanged();
+}
+void Text::setWrapWidth(double w) {
+  assign(wrap_, w, dirty_);
+  if (dirty_) placementChanged();
+}
+void Text::setAlign(TextAlign a) {
+  assign(align_, a, dirty_);
+  if (dirty_) placementChanged();
+}
 
 void Text::ensure() const {
   if (!dirty_) return;
@@ -196,11 +212,13 @@ void Text::setWidth(double w) {
   sx_ = 1;
   double n = width();
   sx_ = n > 0 ? w / n : 1;
+  placementChanged();
 }
 void Text::setHeight(double h) {
   sy_ = 1;
   double n = height();
   sy_ = n > 0 ? h / n : 1;
+  placementChanged();
 }
 
 Bounds Text::localBounds() const { return DisplayObject::localBounds(); }

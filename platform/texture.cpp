@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <unordered_set>
 
 #include "platform/app.h"
@@ -20,6 +23,54 @@ std::map<std::string, TextureRef>& cache() {
   static auto* c = new std::map<std::string, TextureRef>;  // kept to the end of the program
   return *c;
 }
+// Pictures decoded ahead on a worker: full path -> surface (null until the
+// worker has it, or when the file is no picture).
+struct Prefetch {
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<std::string> queue;
+  std::map<std::string, SDL_Surface*> done;
+  std::unordered_set<std::string> wanted;  // queued or being decoded
+  // An SDL thread: SDL frees what it keeps per thread when its own threads
+  // end.
+  SDL_Thread* worker = nullptr;
+  bool running = false;
+};
+Prefetch& prefetch() {
+  static auto* p = new Prefetch;
+  return *p;
+}
+int prefetchWork(void*) {
+  auto& p = prefetch();
+  std::unique_lock<std::mutex> lock(p.m);
+  while (!p.queue.empty()) {
+    std::string full = p.queue.front();
+    p.queue.pop_front();
+    lock.unlock();
+    SDL_Surface* s = IMG_Load(full.c_str());
+    lock.lock();
+    p.done[full] = s;
+    p.wanted.erase(full);
+    p.cv.notify_all();
+  }
+  p.running = false;
+  p.cv.notify_all();
+  return 0;
+}
+// The decoded picture when the worker was asked for it (waiting for it),
+// else null.
+SDL_Surface* takePrefetched(const std::string& full, bool& asked) {
+  auto& p = prefetch();
+  std::unique_lock<std::mutex> lock(p.m);
+  asked = false;
+  if (!p.wanted.count(full) && !p.done.count(full)) return nullptr;
+  asked = true;
+  p.cv.wait(lock, [&] { return !p.wanted.count(full); });
+  auto it = p.done.find(full);
+  SDL_Surface* s = it == p.done.end() ? nullptr : it->second;
+  if (it != p.done.end()) p.done.erase(it);
+  return s;
+}
 std::unordered_set<const Texture*>& live() {
   static auto* s = new std::unordered_set<const Texture*>;
   return *s;
@@ -33,6 +84,7 @@ Texture::~Texture() {
   live().erase(this);
   // Textures outlive the renderer only in odd shutdown orders; SDL frees
   // them with the renderer then.
+  if (tex) detail::forgetTexture(tex);
   if (tex && renderer()) SDL_DestroyTexture(tex);
 }
 
@@ -64,7 +116,9 @@ TextureRef loadTexture(const std::string& path, Dir dir, Filter f) {
   if (!renderer()) return nullptr;
   std::string full = resolvePath(path, dir);
   if (full.empty()) return nullptr;
-  SDL_Surface* s = IMG_Load(full.c_str());
+  bool asked = false;
+  SDL_Surface* s = takePrefetched(full, asked);
+  if (!asked) s = IMG_Load(full.c_str());
   if (!s) return nullptr;
   TextureRef t = textureFromSurface(s, f, key);
   SDL_FreeSurface(s);
@@ -97,6 +151,7 @@ SDL_Surface* textureSurface(const TextureRef& t) {
   SDL_SetTextureBlendMode(t->tex, bm);
   SDL_SetTextureColorMod(t->tex, cr, cg, cb);
   SDL_SetTextureAlphaMod(t->tex, ca);
+  detail::forgetTexture(t->tex);
   SDL_SetRenderTarget(r, prev);
   if (clipped) SDL_RenderSetClipRect(r, &clip);
   SDL_DestroyTexture(tgt);
@@ -123,6 +178,43 @@ void trimTextureCache() {
 }
 
 void clearTextureCache() { cache().clear(); }
+
+void prefetchTextures(const std::vector<std::string>& paths, Dir dir) {
+  auto& p = prefetch();
+  std::lock_guard<std::mutex> lock(p.m);
+  for (const auto& path : paths) {
+    std::string full = resolvePath(path, dir);
+    if (full.empty() || p.wanted.count(full) || p.done.count(full)) continue;
+    p.wanted.insert(full);
+    p.queue.push_back(full);
+  }
+  if (p.running || p.queue.empty()) return;
+  if (p.worker) SDL_WaitThread(p.worker, nullptr);  // finished: running is false
+  p.running = true;
+  p.worker = SDL_CreateThread(prefetchWork, "prefetch", nullptr);
+  if (!p.worker) {  // no thread: the pictures load where they are needed
+    p.running = false;
+    p.queue.clear();
+    p.wanted.clear();
+  }
+}
+
+void stopPrefetch() {
+  auto& p = prefetch();
+  {
+    std::lock_guard<std::mutex> lock(p.m);
+    p.queue.clear();
+    // What is queued no longer comes; the one being decoded still does.
+    for (auto it = p.wanted.begin(); it != p.wanted.end();) it = p.wanted.erase(it);
+  }
+  if (p.worker) SDL_WaitThread(p.worker, nullptr);
+  p.worker = nullptr;
+  std::lock_guard<std::mutex> lock(p.m);
+  for (auto& [k, surf] : p.done)
+    if (surf) SDL_FreeSurface(surf);
+  p.done.clear();
+  p.wanted.clear();
+}
 std::size_t textureCacheSize() { return cache().size(); }
 
 std::size_t textureMemory() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -45,6 +46,13 @@ void keepTexture(const std::string& key, const TextureRef& t);
 // Drops cache entries that no image uses any more.
 void trimTextureCache();
 void clearTextureCache();
+// Starts decoding pictures on a worker thread (in order); the first
+// loadTexture of each then only makes the texture, waiting for the worker
+// when it has not got there yet. For pictures a later frame will surely
+// need (the art library's sheets), so that no frame waits on decoding.
+void prefetchTextures(const std::vector<std::string>& paths, Dir dir = Resource);
+// Waits for the worker and drops what it decoded and nobody took.
+void stopPrefetch();
 std::size_t textureCacheSize();
 // Bytes of texture memory held by live textures (w * h * 4 each).
 std::size_t textureMemory();

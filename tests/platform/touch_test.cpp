@@ -7,6 +7,7 @@
 
 #include "platform/display.h"
 #include "platform/events.h"
+#include "platform/text.h"
 #include "support/testkit.h"
 
 using namespace vm::platform;
@@ -183,6 +184,49 @@ TEST(Input, RightButtonAloneIsNoTouch) {
   });
   kit.rightClick(10, 20);
   EXPECT_EQ(touches, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Groups whose kept bounds miss a point are passed over; every change below
+// a group (moves, scales, sizes, texts, children coming and going) drops
+// those bounds, so the hit test still finds exactly the objects under the
+// point.
+TEST(Touch, HitTestingPassesOverGroupsAndFollowsEveryChange) {
+  vmtest::Kit kit;
+  using namespace vm::platform;
+  auto outer = newGroup(kit.stage());
+  auto inner = newGroup(outer);
+  inner->x = 100;
+  inner->y = 100;
+  auto rect = newRect(inner, 0, 0, 20, 20);  // covers 90..110 on the stage
+  auto label = newText(inner, "i", 300, 100, "main", 12);
+  auto hits = [](double x, double y) { return hitObjects(x, y).size(); };
+  ASSERT_EQ(hits(100, 100), 1u);
+  ASSERT_EQ(hits(200, 200), 0u);  // the bounds are kept now
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    double x, y;
+    std::size_t want;
+  } cases[] = {
+      {"a leaf moves", [&] { rect->x = 100; }, 200, 100, 1},
+      {"its group moves", [&] { inner->y = 200; }, 200, 200, 1},
+      {"the outer group scales", [&] { outer->setScale(2); }, 400, 400, 1},
+      {"a leaf grows", [&] { rect->setWidth(100); }, 490, 400, 1},
+      {"its anchor moves", [&] { rect->anchorX = 0; }, 590, 400, 1},
+      {"a turned group", [&] { outer->setScale(1); outer->rotation = 90; }, -200, 200, 1},
+      {"a child comes", [&] { outer->rotation = 0; newRect(outer, 1000, 600, 10, 10); }, 1000, 600, 1},
+      {"a text grows", [&] { label->setText(std::string(60, 'W')); }, 420, 300, 1},
+      {"a child goes", [&] { rect->removeSelf(); }, 250, 200, 0},
+      {"all children go", [&] { outer->removeAllChildren(); }, 1000, 600, 0},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    EXPECT_EQ(hits(c.x, c.y), c.want) << c.what;
+  }
 }
 
 }  // namespace
