@@ -199,7 +199,12 @@ Bounds DisplayObject::contentBounds() const {
 
 bool DisplayObject::hitTestWith(const Affine& m, double cx, double cy) const {
   double lx, ly;
-  m.inverse().apply(cx, cy, lx, ly);
+  if (m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0) {  // unturned: no inverse needed
+    lx = (cx - m.tx) / m.a;
+    ly = (cy - m.ty) / m.d;
+  } else {
+    m.inverse().apply(cx, cy, lx, ly);
+  }
   Bounds b = localBounds();
   return lx >= b.xMin && lx < b.xMax && ly >= b.yMin && ly < b.yMax;
 }
@@ -427,10 +432,13 @@ void Group::draw(SDL_Renderer* r, const Affine& m, float alpha) {
   }
   if (maskRect_) detail::pushClip(r, transformBounds(mask_, m));
   // Children may be removed by nothing here (drawing runs no callbacks).
-  for (auto& c : children_) {
-    const DisplayObject& o = *c;
+  const std::size_t n = children_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    DisplayObject& o = *children_[i];
+    // The next child is fetched from memory while this one is drawn.
+    if (i + 1 < n) __builtin_prefetch(children_[i + 1].get());
     if (!o.isVisible || o.alpha <= 0) continue;
-    c->draw(r, childTransform(m, o), alpha * static_cast<float>(o.alpha));
+    o.draw(r, childTransform(m, o), alpha * static_cast<float>(o.alpha));
   }
   if (maskRect_) detail::popClip(r);
 }
@@ -463,7 +471,15 @@ void Image::setSourceRect(int sx, int sy, int sw, int sh, double tx, double ty, 
 }
 
 void Image::draw(SDL_Renderer* r, const Affine& m, float alpha) {
-  if (!texture || !texture->tex) return;
+  const Texture* tx = texture.get();
+  if (!tx || !tx->tex) return;
+  if (!effect_ && frameW <= 0) {
+    // The common picture: untrimmed and without an effect.
+    SDL_Rect src{srcX, srcY, srcW > 0 ? srcW : tx->w, srcH > 0 ? srcH : tx->h};
+    detail::drawTexture(r, tx->tex, tx->w, tx->h, srcW > 0 ? &src : nullptr, -anchorX * w_, -anchorY * h_, w_, h_, m,
+                        fill_, alpha * fill_.a, blendMode);
+    return;
+  }
   double w = w_, h = h_;
   double x0 = -anchorX * w, y0 = -anchorY * h;
   double fw = naturalWidth(), fh = naturalHeight();
