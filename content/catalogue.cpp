@@ -162,13 +162,21 @@ TableRef Catalogue::cardFromTag(std::string_view tag) const {
   return copyCardForRun(*c);
 }
 
+void Catalogue::freeze() {
+  for (auto& [name, t] : members_) t->freeze();
+  cards_indexes->freeze();
+  potions_indexes->freeze();
+}
+
 void Catalogue::fillPotionIndex() {
+  Table::SharedWrite write("the potion index after the content packs");
   for (const Value& v : potions->items()) {
     const Table* p = v.tablePtr();
     if (!p) continue;
     const Value* tag = p->find(k::tag);
     if (tag && tag->isString()) potions_indexes->set(Key(tag->asString()), v);
   }
+  potions_indexes->freeze();
 }
 
 void Catalogue::addPotionToIndex(const TableRef& potion) {
@@ -178,10 +186,13 @@ void Catalogue::addPotionToIndex(const TableRef& potion) {
     reportDataError("data error", "potion without a tag");
     return;
   }
+  Table::SharedWrite write("a potion brewed in the forge");
   potions_indexes->set(Key(tag), Value(potion));
+  potion->freeze();
 }
 
 void Catalogue::mergeConditions(const Table& packConditions) {
+  Table::SharedWrite write("a content pack's conditions");
   for (const auto& [k, v] : packConditions.fields()) {
     if (!v.isTable()) {
       reportDataError("data error", "condition " + k.str() + " is not a record");
@@ -189,6 +200,7 @@ void Catalogue::mergeConditions(const Table& packConditions) {
     }
     conditions->set(k, v);
   }
+  conditions->freeze();
 }
 
 void Catalogue::normaliseConditionPlays() {
@@ -214,7 +226,9 @@ void Catalogue::normaliseConditionPlays() {
     newEntry->set(k::play, Value(newPlay));
     changed.emplace_back(k, newEntry);
   }
+  Table::SharedWrite write("the condition plays after the content packs");
   for (auto& [k, e] : changed) conditions->set(k, Value(e));
+  conditions->freeze();
 }
 
 // ---- the loader ---------------------------------------------------------------
@@ -441,6 +455,7 @@ Catalogue loadCatalogueFrom(const CatalogueSource& source, bool report) {
   std::vector<CheckIssue> found = checkCatalogue(c);
   c.issues.insert(c.issues.end(), found.begin(), found.end());
   if (report) reportIssues(c.issues);
+  c.freeze();
   return c;
 }
 

@@ -108,6 +108,14 @@ class Catalogue {
   // with a data-error report.
   TableRef cardFromTag(std::string_view tag) const;
 
+  // ---- read-only records -----------------------------------------------------
+  // Once loaded, every list, map and record of the catalogue is read-only
+  // (Table::freeze): a write to one is reported. The writers below are the
+  // named ways to change it later; each writes inside a Table::SharedWrite
+  // and leaves what it added read-only too. Start-up code that changes the
+  // catalogue after loading does the same and calls freeze() when done.
+  void freeze();
+
   // ---- later writers (start-up, content packs, the forge) ------------------
   // Walks `potions` in order into `potions_indexes` (the later record of a
   // tag wins). The start-up calls it after the content packs.

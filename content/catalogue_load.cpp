@@ -31,6 +31,7 @@ void loadGameCatalogue() {
 }
 
 int Catalogue::addPackCards(const Table& packCards) {
+  Table::SharedWrite write("a content pack's cards");
   int added = 0;
   for (Value v : packCards.items()) {  // the pack's records become the catalogue's own
     Table* t = v.tablePtr();
@@ -50,6 +51,7 @@ int Catalogue::addPackCards(const Table& packCards) {
     cards->push(v);
     cards_indexes->set(key, v);
     addCardEnglishName(name);  // a pack card's name is its tag
+    t->freeze();
     ++added;
   }
   return added;

@@ -120,6 +120,13 @@ PackCounts loadPack(Catalogue& c, const std::string& pack, const PackReader& rea
 }
 
 void loadContentPacks(Catalogue& c, const PackReader& read) {
+  // The packs add to the loaded catalogue and replace some of its records;
+  // what they bring is read-only afterwards.
+  Table::SharedWrite write("the content packs");
+  struct Refreeze {
+    Catalogue& c;
+    ~Refreeze() { c.freeze(); }
+  } refreeze{c};
   TableRef list = readPackFile(read, "stuff/_mods_list.json", true);
   if (!list) {
     log("content packs: no pack list, no packs loaded");
@@ -137,6 +144,7 @@ void loadContentPacks(Catalogue& c, const PackReader& read) {
 }
 
 void normaliseRelicQuests(Catalogue& c) {
+  Table::SharedWrite write("the relic quests after the content packs");
   TableRef relics = c.member("relics");
   for (const Value& v : relics->items()) {
     Table* relic = relics->writable(v);
@@ -146,6 +154,7 @@ void normaliseRelicQuests(Catalogue& c) {
     TableRef copy = quest->shallowCopy();
     copy->set(VM_KEY("proceed"), false);
     relic->set(VM_KEY("quest"), copy);
+    copy->freeze();
   }
 }
 
@@ -182,17 +191,23 @@ std::vector<std::string> writeCatalogueExports(const Catalogue& c) {
 }
 
 void prepareCatalogue(Catalogue& c, const PackReader& read) {
+  // The content packs and the normalisations change the loaded catalogue,
+  // as the start-up must; afterwards everything is read-only again.
+  Table::SharedWrite write("the content packs and the normalisations at start-up");
   loadContentPacks(c, read);
   c.fillPotionIndex();
   // Read by nothing in the game: a look at the records as loaded.
   if (build().options_debug) writeCatalogueExports(c);
   c.normaliseConditionPlays();
   normaliseRelicQuests(c);
+  c.freeze();
 }
 
 void giveEventsTheirMessages(Catalogue& c, const PackReader& read) {
   auto text = read("data/lang_events_msg_en.tsv");
   if (!text) return;
+  // The events' messages arrive after the catalogue is read-only.
+  Table::SharedWrite write("the events' messages");
   TableRef list = c.member("events");
   for (const std::string& line : string_split(*text, "[\r\n]+")) {
     auto pieces = string_split(line, "\t");

@@ -109,6 +109,9 @@ TEST(ConditionStacks, AChangedMapIsIndexedAnew) {
   EXPECT_EQ(c.conditionIndex(), first);  // unchanged map: the same index
   c.mergeConditions(*vmtest::parseRecord(R"({"burn":{"target":"source"},"weak":{"target":"source"}})"));
   EXPECT_EQ(describe(conditionStacksOf(c, *card, g)), "weak=1.000000@source burn=2.000000@source ");
-  c.conditions->remove(k::weak);
+  {
+    Table::SharedWrite write("the test takes an entry out");
+    c.conditions->remove(k::weak);
+  }
   EXPECT_EQ(describe(conditionStacksOf(c, *card, g)), "burn=2.000000@source ");
 }

@@ -12,6 +12,7 @@
 
 #include "framework/rng.h"
 #include "framework/value_json.h"
+#include "support/records.h"
 
 using namespace vm;
 
@@ -291,4 +292,64 @@ TEST(Rng, SeededAndInRange) {
   double u = a.unit();
   EXPECT_GE(u, 0);
   EXPECT_LT(u, 1);
+}
+
+namespace {
+std::vector<std::string>& frozenWrites() { return vmtest::CollectFrozenWrites::writes(); }
+}  // namespace
+
+TEST(ReadOnlyRecords, EveryWriteToAFrozenTableIsReportedAndStillHappens) {
+  vmtest::CollectFrozenWrites collect;
+  TableRef onUpgrade = Table::record({{"dmg", 9}});
+  TableRef card = Table::record({{"tag", "Strike"}, {"dmg", 6}, {"onUpgrade", onUpgrade}});
+  card->push(1);
+  card->set("self", card);  // a cycle is marked once
+  card->freeze();
+  EXPECT_TRUE(card->frozen());
+  EXPECT_TRUE(onUpgrade->frozen());
+
+  card->set("dmg", 7);
+  onUpgrade->add("dmg", 1);
+  card->remove("tag");
+  card->push(2);
+  card->setAt(1, 5);
+  card->insert(1, 0);
+  card->removeAt(1);
+  card->pop();
+  card->mutableItems();
+  onUpgrade->clear();
+  EXPECT_EQ(frozenWrites(), (std::vector<std::string>{"dmg", "dmg", "tag", "[list]", "[list]", "[list]", "[list]",
+                                                       "[list]", "[list]", "[list]"}));
+  EXPECT_EQ(card->num("dmg"), 7);  // play goes on as before
+  EXPECT_FALSE(card->has("tag"));
+
+  // A named shared write reports nothing; copies are the copier's own.
+  frozenWrites().clear();
+  {
+    Table::SharedWrite write("the test's own change");
+    card->set("dmg", 8);
+  }
+  TableRef shallow = card->shallowCopy(), deep = card->deepCopy();
+  EXPECT_FALSE(shallow->frozen());
+  EXPECT_FALSE(deep->frozen());
+  EXPECT_FALSE(deep->tbl("onUpgrade")->frozen());
+  shallow->set("dmg", 1);
+  deep->tbl("onUpgrade")->set("dmg", 1);
+  EXPECT_TRUE(frozenWrites().empty());
+  shallow->tbl("onUpgrade")->set("dmg", 2);  // nested records of a shallow copy stay shared
+  EXPECT_EQ(frozenWrites(), std::vector<std::string>{"dmg"});
+  Table::SharedWrite write("break the cycles");
+  card->remove("self");
+  deep->remove("self");
+}
+
+TEST(ReadOnlyRecordsDeathTest, TheTestBuildStopsAtAWriteToAFrozenTable) {
+  TableRef t = Table::record({{"dmg", 6}});
+  t->freeze();
+  EXPECT_DEATH(
+      {
+        Table::onFrozenWrite(nullptr);  // the build's own handler
+        t->set("dmg", 7);
+      },
+      "write to a read-only shared record: dmg");
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "framework/value.h"
 #include "support/testdirs.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +16,10 @@ int main(int argc, char** argv) {
   setenv("VELLMOOR_RESOURCES", VM_SOURCE_DIR, 1);
   setenv("VELLMOOR_DOCUMENTS", vmtest::freshDir("documents").c_str(), 1);
   ::testing::InitGoogleTest(&argc, argv);
+  // A write to a read-only shared record (the catalogue's) fails the test
+  // that makes it.
+  vm::Table::onFrozenWrite([](const std::string& key) {
+    ADD_FAILURE() << "write to a read-only shared record: " << (key.empty() ? "its list part" : key);
+  });
   return RUN_ALL_TESTS();
 }
