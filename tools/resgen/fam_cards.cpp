@@ -34,12 +34,16 @@ constexpr int kW = 250, kH = 190;
 
 const std::vector<std::string> kHeroClasses = {"red", "green", "blue", "violet", "blood", "fire", "voodoo", "mech"};
 
-// The background colour of each card class.
+// The background colour of each card class: the hero classes, colourless
+// and negative cards are told apart at a glance (no two of them are closer
+// than about 30 in the CIELAB colour space: blood is a raspberry crimson
+// beside red's brick, voodoo a teal beside mech's steel, colourless a warm
+// sand).
 Rgba classColour(const std::string& cls) {
   static const std::map<std::string, unsigned> colours = {
       {"red", 0xA63A2E},    {"green", 0x3C7F3A}, {"blue", 0x2F5FA8},   {"violet", 0x6C42A3},
-      {"blood", 0x7A1426},  {"fire", 0xD06A1E},  {"voodoo", 0x3D6F63}, {"mech", 0x6E7682},
-      {"none", 0x8C7C5E},   {"negative", 0x3C2F42}, {"any", 0x77705F},
+      {"blood", 0x9B1B5A},  {"fire", 0xD06A1E},  {"voodoo", 0x167D73}, {"mech", 0x6E7682},
+      {"none", 0x9A7F52},   {"negative", 0x3C2F42}, {"any", 0x77705F},
   };
   auto it = colours.find(cls);
   return rgb(it == colours.end() ? 0x666666u : it->second);

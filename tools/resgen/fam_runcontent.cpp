@@ -82,10 +82,17 @@ void runContent() {
           "# Made by the resource generator's runcontent family.\n";
   nlohmann::json relics = readModule("data_relics")["relics"];
   for (const auto& r : relics) {
-    std::string tag = r["tag"], name = relicIcons.at(tag);
+    // "picture" or "picture<TAB>RRGGBB": a relic of its own colour (the
+    // three skulls are told apart by theirs) instead of its tier's.
+    std::string tag = r["tag"], name = relicIcons.at(tag), own;
+    if (auto tab = name.find('\t'); tab != std::string::npos) {
+      own = name.substr(tab + 1);
+      name = name.substr(0, tab);
+    }
     int art = r.value("scin", 100), tier = r.value("rarity", 0);
+    Rgba tint = own.empty() ? tierColour(tier) : rgb(static_cast<unsigned>(std::stoul(own, nullptr, 16)));
     std::string path = "image/arts/item_" + std::to_string(art) + ".png";
-    savePng(medallion(name, tierColour(tier)), path);
+    savePng(medallion(name, tint), path);
     manifest.push_back(path);
     arts << art << '\t' << artName(name) << '\n';
     if (r.contains("rest")) {
