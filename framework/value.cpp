@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 #include <cstdlib>
+#include <ostream>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -506,5 +508,122 @@ void Table::freeze() {
       if (Table* n = x.tablePtr(); n && seen.insert(n).second) todo.push_back(n);
   }
 }
+
+// ---- comparing and showing records -----------------------------------------
+
+namespace {
+void describeInto(std::string& out, const Value& v, int depth, std::size_t maxChars);
+
+void describeTableInto(std::string& out, const Table& t, int depth, std::size_t maxChars) {
+  if (depth >= 4) {
+    out += t.fieldCount() || !t.size() ? "{...}" : "[...]";
+    return;
+  }
+  bool list = t.fieldCount() == 0 && (t.size() > 0 || t.readAsArray);
+  out += list ? "[" : "{";
+  bool first = true;
+  auto sep = [&] {
+    if (!first) out += ", ";
+    first = false;
+  };
+  for (std::size_t i = 1; i <= t.size() && out.size() < maxChars; ++i) {
+    sep();
+    if (!list) out += std::to_string(i) + ": ";
+    describeInto(out, t.at(i), depth + 1, maxChars);
+  }
+  for (const auto& [k, v] : t.fields()) {
+    if (out.size() >= maxChars) break;
+    sep();
+    out += k.str() + ": ";
+    describeInto(out, v, depth + 1, maxChars);
+  }
+  out += list ? "]" : "}";
+}
+
+void describeInto(std::string& out, const Value& v, int depth, std::size_t maxChars) {
+  if (out.size() >= maxChars) return;
+  switch (v.type()) {
+    case Value::Type::String: out += "\"" + v.asString() + "\""; break;
+    case Value::Type::Table: describeTableInto(out, *v.tablePtr(), depth, maxChars); break;
+    default: out += v.toDisplay(); break;
+  }
+}
+
+std::string finish(std::string s, std::size_t maxChars) {
+  if (s.size() > maxChars) s = s.substr(0, maxChars) + "...";
+  return s;
+}
+}  // namespace
+
+std::string describe(const Value& v, std::size_t maxChars) {
+  std::string out;
+  describeInto(out, v, 0, maxChars);
+  return finish(std::move(out), maxChars);
+}
+
+void PrintTo(const Value& v, std::ostream* os) { *os << describe(v); }
+
+void PrintTo(const Table& t, std::ostream* os) {
+  std::string out;
+  describeTableInto(out, t, 0, 2000);
+  *os << finish(std::move(out), 2000);
+}
+
+std::string firstDifference(const Value& a, const Value& b) {
+  struct Pending {
+    const Value* a;
+    const Value* b;
+    std::string path;
+  };
+  auto where = [](const std::string& path) { return path.empty() ? std::string("the value") : path; };
+  auto join = [](const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; };
+  std::vector<Pending> todo{{&a, &b, ""}};
+  std::set<std::pair<const Table*, const Table*>> seen;
+  while (!todo.empty()) {
+    Pending p = std::move(todo.back());
+    todo.pop_back();
+    const Value& x = *p.a;
+    const Value& y = *p.b;
+    if (x.type() != y.type()) return where(p.path) + ": " + describe(x, 80) + " vs " + describe(y, 80);
+    switch (x.type()) {
+      case Value::Type::Nil: continue;
+      case Value::Type::Bool:
+      case Value::Type::String:
+        if (x != y) return where(p.path) + ": " + describe(x, 80) + " vs " + describe(y, 80);
+        continue;
+      case Value::Type::Number: {
+        double dx = x.asNumber(), dy = y.asNumber();
+        if (dx != dy && !(std::isnan(dx) && std::isnan(dy)))
+          return where(p.path) + ": " + describe(x) + " vs " + describe(y);
+        continue;
+      }
+      case Value::Type::Function:
+        if (x.asFunction() != y.asFunction()) return where(p.path) + ": two different functions";
+        continue;
+      case Value::Type::Table: break;
+    }
+    const Table* ta = x.tablePtr();
+    const Table* tb = y.tablePtr();
+    if (ta == tb || !seen.insert({ta, tb}).second) continue;
+    if (ta->size() != tb->size())
+      return where(p.path) + ": a list of " + std::to_string(ta->size()) + " vs " + std::to_string(tb->size());
+    for (const auto& [k, v] : tb->fields())
+      if (!ta->find(k)) return join(p.path, k.str()) + ": no such key on the left";
+    std::size_t firstNew = todo.size();
+    for (std::size_t i = 1; i <= ta->size(); ++i)
+      todo.push_back({&ta->at(i), &tb->at(i), join(p.path, std::to_string(i))});
+    for (const auto& [k, v] : ta->fields()) {
+      const Value* w = tb->find(k);
+      if (!w) return join(p.path, k.str()) + ": no such key on the right";
+      todo.push_back({&v, w, join(p.path, k.str())});
+    }
+    // The stack takes the last first: turn this table's entries round so
+    // the first difference found is the first in reading order.
+    std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(firstNew), todo.end());
+  }
+  return "";
+}
+
+bool deepEqual(const Value& a, const Value& b) { return firstDifference(a, b).empty(); }
 
 }  // namespace vm

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -332,6 +333,22 @@ class Table {
   };
   std::unique_ptr<Index, IndexDeleter> index_;  // built for tables with many fields
 };
+
+// ---- comparing and showing records ------------------------------------------
+// Same content, where Value's == is identity for tables: numbers (NaN equal
+// to NaN), texts and flags by value, functions by identity, tables by their
+// keyed fields (in any order) and their list parts (in order). A table met
+// again on the same path counts as equal, so cycles end; nothing recurses.
+bool deepEqual(const Value& a, const Value& b);
+// Where two values first differ ("deck.3.dmg: 6 vs 7", "onUse: no such key
+// on the right"), or "" when they are deepEqual.
+std::string firstDifference(const Value& a, const Value& b);
+// A readable form of a value for messages: texts quoted, nested tables to a
+// few levels, cut after maxChars.
+std::string describe(const Value& v, std::size_t maxChars = 2000);
+// GoogleTest's printers for values and tables (found by argument lookup).
+void PrintTo(const Value& v, std::ostream* os);
+void PrintTo(const Table& t, std::ostream* os);
 
 }  // namespace vm
 

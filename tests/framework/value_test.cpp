@@ -353,3 +353,60 @@ TEST(ReadOnlyRecordsDeathTest, TheTestBuildStopsAtAWriteToAFrozenTable) {
       },
       "write to a read-only shared record: dmg");
 }
+
+TEST(RecordHelpers, DeepEqualityComparesContentAndNamesTheFirstDifference) {
+  auto J = [](const char* text) { return *parseJson(text); };
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* difference;  // "" for equal
+  } cases[] = {
+      {R"({"tag":"Strike","dmg":6})", R"({"dmg":6,"tag":"Strike"})", ""},  // key order carries no meaning
+      {R"([1,2,{"x":[true]}])", R"([1,2,{"x":[true]}])", ""},
+      {R"({})", R"([])", ""},
+      {R"({"dmg":6})", R"({"dmg":7})", "dmg: 6 vs 7"},
+      {R"({"deck":[{"dmg":6},{"dmg":6}]})", R"({"deck":[{"dmg":6},{"dmg":9}]})", "deck.2.dmg: 6 vs 9"},
+      {R"({"a":1})", R"({"a":1,"b":2})", "b: no such key on the left"},
+      {R"({"a":1,"b":2})", R"({"a":1})", "b: no such key on the right"},
+      {R"([1,2])", R"([1,2,3])", "the value: a list of 2 vs 3"},
+      {R"({"x":"1"})", R"({"x":1})", "x: \"1\" vs 1"},
+      {R"({"first":1,"second":{"a":1}})", R"({"first":2,"second":{"a":2}})", "first: 1 vs 2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(firstDifference(J(c.a), J(c.b)), c.difference) << c.a << " / " << c.b;
+    EXPECT_EQ(deepEqual(J(c.a), J(c.b)), std::string(c.difference).empty()) << c.a << " / " << c.b;
+  }
+  // Identity differs where content does not; cycles of the same shape match.
+  TableRef a = Table::record({{"v", 1}}), b = Table::record({{"v", 1}});
+  a->set("self", a);
+  b->set("self", b);
+  EXPECT_NE(Value(a), Value(b));
+  EXPECT_TRUE(deepEqual(Value(a), Value(b)));
+  EXPECT_THAT(a, vmtest::DeepEquals(b));
+  EXPECT_THAT(ConstTableRef(a), vmtest::DeepEquals(Value(b)));
+  EXPECT_TRUE(deepEqual(Value(std::nan("")), Value(std::nan(""))));
+  a->remove("self");
+  b->remove("self");
+  // The matcher's message says where.
+  ::testing::StringMatchResultListener listener;
+  EXPECT_FALSE(::testing::ExplainMatchResult(vmtest::DeepEquals(J(R"({"x":[1,2]})")), J(R"({"x":[1,3]})"), &listener));
+  EXPECT_EQ(listener.str(), "differs at x.2: 3 vs 2");
+}
+
+TEST(RecordHelpers, TheTestPrinterShowsContent) {
+  TableRef card = Table::record({{"tag", "Strike"}, {"dmg", 6}});
+  card->set("onUpgrade", Table::record({{"dmg", 9}}));
+  card->push(Table::list({1, 2}));
+  EXPECT_EQ(::testing::PrintToString(Value(card)), R"({1: [1, 2], tag: "Strike", dmg: 6, onUpgrade: {dmg: 9}})");
+  EXPECT_EQ(::testing::PrintToString(*card), R"({1: [1, 2], tag: "Strike", dmg: 6, onUpgrade: {dmg: 9}})");
+  EXPECT_EQ(::testing::PrintToString(Value("x")), "\"x\"");
+  TableRef deep = Table::make();
+  TableRef at = deep;
+  for (int i = 0; i < 10; ++i) {
+    TableRef next = Table::make();
+    at->set("n", next);
+    at = next;
+  }
+  EXPECT_EQ(describe(Value(deep)), "{n: {n: {n: {n: {...}}}}}");
+  EXPECT_EQ(describe(Value(std::string(50, 'a')), 10), "\"aaaaaaaaa...");
+}

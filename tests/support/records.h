@@ -1,6 +1,10 @@
-// Test helpers for records: collecting the reports of writes to read-only
-// records.
+// Test helpers for records: a matcher of deep equality (the records' own
+// == is identity for tables) that names the first difference, and the
+// collecting of reports of writes to read-only records. GoogleTest prints
+// Values and Tables through vm::PrintTo (framework/value.h).
 #pragma once
+
+#include <gmock/gmock.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +12,19 @@
 #include "framework/value.h"
 
 namespace vmtest {
+
+inline vm::Value asValue(const vm::Value& v) { return v; }
+inline vm::Value asValue(const vm::TableRef& t) { return vm::Value(t); }
+inline vm::Value asValue(const vm::ConstTableRef& t) { return vm::Value::readOnly(t); }
+
+// EXPECT_THAT(actual, DeepEquals(expected)): same content, cycles and all;
+// a failure names the first place where they differ. Values, tables and
+// read-only views on either side.
+MATCHER_P(DeepEquals, expected, "has the same content as " + vm::describe(asValue(expected), 200)) {
+  std::string diff = vm::firstDifference(asValue(arg), asValue(expected));
+  if (!diff.empty()) *result_listener << "differs at " << diff;
+  return diff.empty();
+}
 
 // While it lives, writes to read-only records are collected (the key
 // written, "[list]" for the list part) instead of failing the test.
