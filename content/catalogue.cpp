@@ -128,9 +128,15 @@ TableRef Catalogue::member(std::string_view name) {
   return t;
 }
 
+void Catalogue::setOrigin(const ConstTableRef& record, std::string file) {
+  if (record) origin_[record.get()] = Origin{record, std::move(file)};
+}
+
 std::string Catalogue::originOf(const Table* record) const {
   auto it = origin_.find(record);
-  return it == origin_.end() ? std::string() : it->second;
+  if (it == origin_.end()) return std::string();
+  ConstTableRef alive = it->second.record.lock();
+  return alive.get() == record ? it->second.file : std::string();
 }
 
 ConstTableRef Catalogue::findCard(std::string_view tag) const {
@@ -224,6 +230,9 @@ void Catalogue::normaliseConditionPlays() {
     if (armor && !newPlay->has(k::dexX)) newPlay->set(k::dexX, Value(0));
     TableRef newEntry = entry->shallowCopy();
     newEntry->set(k::play, Value(newPlay));
+    // The copy keeps the module file its entry came from (a pack's has none).
+    std::string file = originOf(entry);
+    if (!file.empty()) setOrigin(newEntry, file);
     changed.emplace_back(k, newEntry);
   }
   Table::SharedWrite write("the condition plays after the content packs");
@@ -319,7 +328,7 @@ class CatalogueLoader {
       }
       dst->readAsArray = true;
       for (const Value& item : src->items()) {
-        if (const Table* r = item.tablePtr()) c_.origin_[r] = file;
+        if (item.isTable()) c_.setOrigin(item.asTable(), file);
         dst->push(item);
       }
       return;
@@ -339,7 +348,7 @@ class CatalogueLoader {
         pet->set(k::tag, Value(k.str()));
         c_.conditions->set(Key(trig::summoned(k.str())), Value(Table::record({{k::hidden, true}})));
       }
-      if (const Table* r = item.tablePtr()) c_.origin_[r] = file;
+      if (item.isTable()) c_.setOrigin(item.asTable(), file);
       dst->set(k, item);
     }
   }

@@ -141,7 +141,15 @@ class Catalogue {
  private:
   friend class CatalogueLoader;
   std::unordered_map<std::string, TableRef> members_;
-  std::unordered_map<const Table*, std::string> origin_;
+  // The module file of each record the loader read; a record no longer
+  // alive (replaced by a pack, say) has none, whatever now lives at its
+  // address.
+  struct Origin {
+    std::weak_ptr<const Table> record;
+    std::string file;
+  };
+  std::unordered_map<const Table*, Origin> origin_;
+  void setOrigin(const ConstTableRef& record, std::string file);
   struct ConditionIndexCache;
   std::shared_ptr<ConditionIndexCache> conditionIndexCache_;
 };

@@ -553,8 +553,10 @@ std::unordered_set<std::string> firedByRecords(Catalogue& c) {
 }
 }  // namespace
 
-std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
+namespace {
+std::vector<CheckIssue> runPass(Catalogue& c, bool packsOnly) {
   CheckContext cx(c);
+  cx.packsOnly = packsOnly;
   cx.firedEvents = firedByRecords(c);
   PassState state;
   PassState* outer = gState;
@@ -562,6 +564,7 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
 
   // The shared useObj records.
   for (const auto& [k, v] : c.useObjs->fields()) {
+    if (!cx.inScope(v.tablePtr())) continue;
     if (Table* u = inPass(v))
       checkUseObj(cx, *u, c.originOf(u), k.str(), "");
     else
@@ -574,6 +577,7 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
     std::size_t i = 0;
     for (const Value& v : list->items()) {
       ++i;
+      if (!cx.inScope(v.tablePtr())) continue;
       Table* rec = inPass(v);
       if (!rec) {
         cx.issue(K::WrongType, "", std::string(listName) + "[" + std::to_string(i) + "]", "",
@@ -607,6 +611,7 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
 
   // Conditions.
   for (const auto& [k, v] : c.conditions->fields()) {
+    if (!cx.inScope(v.tablePtr())) continue;
     Table* entry = inPass(v);
     if (!entry) {
       cx.issue(K::WrongType, "", k.str(), "", "a condition must be a record");
@@ -619,6 +624,7 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
 
   // Pets.
   for (const auto& [k, v] : c.pets->fields()) {
+    if (!cx.inScope(v.tablePtr())) continue;
     Table* pet = inPass(v);
     if (!pet) continue;  // reported by the loader
     cx.checkRecord(*pet, petKeys(), c.originOf(pet), k.str(), "", true);
@@ -628,6 +634,15 @@ std::vector<CheckIssue> checkCatalogue(Catalogue& c) {
 
   gState = outer;
   return std::move(cx.issues);
+}
+}  // namespace
+
+std::vector<CheckIssue> checkCatalogue(Catalogue& c) { return runPass(c, false); }
+
+std::vector<CheckIssue> checkPackRecords(Catalogue& c) {
+  // The pass takes faulty keys out of the records it reports.
+  Table::SharedWrite write("the check of the content packs' records");
+  return runPass(c, true);
 }
 
 void reportIssues(const std::vector<CheckIssue>& issues) {

@@ -56,6 +56,10 @@ class CheckContext {
   // A numeric key that is neither a record key nor a condition tag gives
   // no stacks: report it (on for cards, potions, condition and pet plays).
   bool reportUnknownStacks = true;
+  // The pass over what content packs brought: only records of no module
+  // file are checked (checks of lists packs never bring skip themselves).
+  bool packsOnly = false;
+  bool inScope(const Table* record) const { return !packsOnly || cat.originOf(record).empty(); }
 
   void issue(CheckIssue::Kind kind, std::string_view file, std::string_view tag, std::string_view key,
              std::string message);
@@ -93,6 +97,10 @@ void registerCatalogueCheck(std::string name, CatalogueCheck check);
 // Runs the pass (the built-in checks, then the registered ones) and gives
 // its findings; does not report them.
 std::vector<CheckIssue> checkCatalogue(Catalogue& c);
+// The same pass over the records content packs brought (cards, potions,
+// conditions and relics of no module file), once the packs are loaded; the
+// start-up reports its findings as data errors.
+std::vector<CheckIssue> checkPackRecords(Catalogue& c);
 
 // Reports each finding as a data error (console, bug report, toast in debug).
 void reportIssues(const std::vector<CheckIssue>& issues);

@@ -563,6 +563,7 @@ void checkEliteCurve(CheckContext& cx) {
 }  // namespace
 
 void checkEnemies(CheckContext& cx) {
+  if (cx.packsOnly) return;  // content packs bring no enemies or squads
   Catalogue& c = cx.cat;
   TableRef list = c.member("enemies");
   Rng any;  // only whether a record of the tag exists

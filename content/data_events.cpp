@@ -423,6 +423,7 @@ void checkAct(CheckContext& cx, const Table& e, const char* key, bool any, const
 void checkRunOptions(CheckContext& cx) {
   Catalogue& c = cx.cat;
   for (const Value& v : c.member("events")->items()) {
+    if (cx.packsOnly) break;  // content packs bring no events or run options
     const Table* e = v.tablePtr();
     if (!e) continue;
     OptionChecker oc{cx, c.originOf(e), e->str(k::tag)};
@@ -447,6 +448,7 @@ void checkRunOptions(CheckContext& cx) {
   const ListRule lists[] = {{"handicaps", {"reAddHandicap"}}, {"customs", {"ctype"}}, {"startups", {"lvl"}}};
   for (const ListRule& rule : lists)
     for (const Value& v : c.member(rule.list)->items()) {
+      if (cx.packsOnly) break;
       const Table* t = v.tablePtr();
       OptionChecker oc{cx, t ? c.originOf(t) : "", t ? t->str(k::tag, rule.list) : rule.list};
       oc.table(v, "", rule.own);
@@ -460,7 +462,7 @@ void checkRunOptions(CheckContext& cx) {
     }
   for (const Value& v : c.member("relics")->items()) {
     const Table* r = v.tablePtr();
-    if (!r) continue;
+    if (!r || !cx.inScope(r)) continue;
     OptionChecker oc{cx, c.originOf(r), r->str(k::tag)};
     if (r->has(k::quest)) oc.table(r->get(k::quest), "quest.");
     if (ConstTableRef cond = r->tbl(k::condition); cond && cond->has(k::quest))

@@ -215,7 +215,7 @@ void checkRelics(CheckContext& cx) {
   std::vector<std::int64_t> arts;
   for (const Value& v : c.member("relics")->items()) {
     Table* r = inPass(v);
-    if (!r) continue;
+    if (!r || !cx.inScope(r)) continue;
     std::string file = c.originOf(r), tag = r->str(k::tag);
     cx.checkRecord(*r, relicKeys, file, tag, "", true);
     const Value* rarity = r->find(k::rarity);

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "content/card_obj.h"
+#include "content/catalogue_check.h"
 #include "content/data_relics.h"
 #include "framework/buildflags.h"
 #include "framework/log.h"
@@ -200,6 +201,9 @@ void prepareCatalogue(Catalogue& c, const PackReader& read) {
   if (build().options_debug) writeCatalogueExports(c);
   c.normaliseConditionPlays();
   normaliseRelicQuests(c);
+  // What the packs brought goes through the catalogue's check pass: each
+  // finding is a data error, and the faulty key falls back to its default.
+  reportIssues(checkPackRecords(c));
   c.freeze();
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "content/catalogue.h"
 #include "content/catalogue_check.h"
@@ -20,6 +22,25 @@ const CheckIssue* findIssue(const Catalogue& c, const std::string& tag, const st
   for (const auto& i : c.issues)
     if (i.tag == tag && i.key == key) return &i;
   return nullptr;
+}
+
+struct Want {
+  const char* tag;
+  const char* key;
+  K kind;
+};
+
+// Every wanted finding is there with its kind, and there is no other.
+void expectExactly(const Catalogue& c, const std::vector<Want>& wants) {
+  std::vector<const CheckIssue*> matched;
+  for (const Want& w : wants) {
+    const CheckIssue* i = findIssue(c, w.tag, w.key);
+    ASSERT_TRUE(i) << "no finding for " << w.tag << " " << w.key;
+    EXPECT_EQ(i->kind, w.kind) << i->text();
+    matched.push_back(i);
+  }
+  for (const auto& i : c.issues)
+    if (std::find(matched.begin(), matched.end(), &i) == matched.end()) ADD_FAILURE() << "unexpected: " << i.text();
 }
 }  // namespace
 
@@ -52,12 +73,7 @@ TEST(CatalogueCheck, ReportsEachFaultWithTagAndKeyAndFallsBackToTheDefault) {
     ]})")
       .file("data_conditions", R"({"conditions":{"weak":{"expire":1,"debuff":"yes","target":"everyone"}}})");
   Catalogue c = d.load();
-  struct Want {
-    const char* tag;
-    const char* key;
-    K kind;
-  };
-  const Want wants[] = {
+  expectExactly(c, {
       {"BadClass", "class", K::UnknownValue},
       {"BadRange", "range", K::UnknownValue},
       {"BadCtype", "ctype", K::UnknownValue},
@@ -82,17 +98,7 @@ TEST(CatalogueCheck, ReportsEachFaultWithTagAndKeyAndFallsBackToTheDefault) {
       {"cards[21]", "tag", K::WrongType},
       {"weak", "debuff", K::WrongType},
       {"weak", "target", K::UnknownValue},
-  };
-  for (const Want& w : wants) {
-    const CheckIssue* i = findIssue(c, w.tag, w.key);
-    ASSERT_TRUE(i) << "no finding for " << w.tag << " " << w.key;
-    EXPECT_EQ(i->kind, w.kind) << i->text();
-  }
-  EXPECT_EQ(c.issues.size(), std::size(wants)) << [&] {
-    std::string s;
-    for (const auto& i : c.issues) s += i.text() + "\n";
-    return s;
-  }();
+  });
   EXPECT_FALSE(findIssue(c, "Good", "weak"));
   // The faulty keys are gone, so the defaults apply; everything else stays.
   EXPECT_FALSE(c.findCard("BadClass")->has("class"));
@@ -221,12 +227,7 @@ TEST(CatalogueCheck, ReportsEachKindOfContentFaultOnAFixturePack) {
       {"tag":"Gilt Heart","rarity":6,"scin":46,"login":{"hpmax":1}},
       {"tag":"Gilt Shield","rarity":6,"scin":47,"condition":{"event":"turnEnd","play":{"range":"enemies","dmg":4}}}]})");
   Catalogue c = d.load();
-  struct Want {
-    const char* tag;
-    const char* key;
-    K kind;
-  };
-  const Want wants[] = {
+  expectExactly(c, {
       // keys the record form where they stand never reads
       {"Mover", "suicide", K::InertKey},
       {"Twice", "once.times", K::InertKey},
@@ -269,16 +270,32 @@ TEST(CatalogueCheck, ReportsEachKindOfContentFaultOnAFixturePack) {
       // shop relics no better than a lower tier's: a weaker copy, a twin
       {"Gilt Cup", "", K::WeakShopRelic},
       {"Gilt Heart", "", K::WeakShopRelic},
-  };
-  std::vector<const CheckIssue*> matched;
-  for (const Want& w : wants) {
-    const CheckIssue* i = findIssue(c, w.tag, w.key);
-    ASSERT_TRUE(i) << "no finding for " << w.tag << " " << w.key;
-    EXPECT_EQ(i->kind, w.kind) << i->text();
-    matched.push_back(i);
-  }
-  for (const auto& i : c.issues)
-    if (std::find(matched.begin(), matched.end(), &i) == matched.end()) ADD_FAILURE() << "unexpected: " << i.text();
+  });
   // A name the records fire through `eventAll` is a trigger name.
   EXPECT_FALSE(findIssue(c, "burning", "event"));
+}
+
+// What content packs bring goes through the same pass once they are
+// loaded; the records of the module files are not checked again.
+TEST(CatalogueCheck, PackRecordsGoThroughThePassAfterThePacksLoad) {
+  CatalogueDir d;
+  d.file("data_cards", R"({"cards":[{"tag":"Module Card","class":"red","rarity":1,"ctype":1,"energy":1,"dmg":4,"sparkle":"x"}]})")
+      .file("data_relics", R"({"relics":[{"tag":"Module Charm","rarity":1,"scin":30,"login":{"hpmax":2}}]})");
+  Catalogue c = d.load();
+  ASSERT_EQ(c.issues.size(), 1u);  // the module's own fault, found at load
+  {
+    vm::Table::SharedWrite write("a test's content pack");
+    auto cards = vm::parseJson(R"([{"tag":"Pack Card","class":"red","rarity":1,"ctype":1,"energy":14,"dmg":3,"suicide":true}])");
+    c.addPackCards(*cards->tablePtr());
+    auto conditions = vm::parseJson(R"({"packglow":{"event":"battlestart","play":{"range":"self","armor":1}}})");
+    c.mergeConditions(*conditions->tablePtr());
+    auto relic = vm::parseJson(R"({"tag":"Pack Charm","rarity":6,"scin":31,"login":{"hpmax":1}})");
+    c.member("relics")->push(*relic);
+  }
+  std::vector<CheckIssue> found = vm::checkPackRecords(c);
+  std::set<std::string> got;
+  for (const auto& i : found) got.insert(i.tag + ":" + i.key + ":" + CheckIssue::kindName(i.kind));
+  EXPECT_EQ(got, (std::set<std::string>{"Pack Card:suicide:inert key", "packglow:event:unknown trigger",
+                                        "Pack Charm::weak shop relic"}));
+  EXPECT_EQ(c.findCard("Pack Card")->num("energy"), 9);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "content/lang_bridge.h"
 #include "core/records.h"
 #include "framework/buildflags.h"
+#include "framework/hooks.h"
 #include "framework/log.h"
 #include "framework/tavikHelper.h"
 #include "framework/tavikLang.h"
@@ -209,6 +211,23 @@ TEST_F(Packs, PreparationDefaultsPlaysAndQuestsAndExportsOnlyInDebugBuilds) {
   EXPECT_FALSE(parseJson(*loadFile("conditions_kerro.json"))->get("poison").get("play").get("dtype"));
   EXPECT_NE(loadFile("cards_red_1.json")->find("\n "), std::string::npos);  // pretty
   setDocumentsDir("");
+}
+
+// A pack's faulty record is a data error at start-up; the game goes on.
+TEST_F(Packs, APacksFaultyRecordsAreDataErrors) {
+  std::vector<std::string> bugs;
+  setBugSink([&](std::string_view, std::string_view d) { bugs.emplace_back(d); });
+  res.files = {{"stuff/_mods_list.json", R"([{"pack":"odd","author":"Fay"}])"},
+               {"stuff/cards_odd_1.json", R"([{"tag":"Odd Blade","ctype":1,"class":"red","dmg":5,"summon":{"amount":1}}])"},
+               {"stuff/conditions_odd.json", R"({"oddglow":{"event":"turns","play":{"range":"self","armor":1}}})"}};
+  prepareCatalogue(cat, res.reader());
+  setBugSink(nullptr);
+  auto reported = [&](const std::string& what) {
+    return std::any_of(bugs.begin(), bugs.end(), [&](const std::string& b) { return b.find(what) != std::string::npos; });
+  };
+  EXPECT_TRUE(reported("Odd Blade: summon")) << bugs.size();
+  EXPECT_TRUE(reported("oddglow: event"));
+  EXPECT_TRUE(cat.findCard("Odd Blade"));  // loaded all the same
 }
 
 TEST_F(Packs, EventsGetTheirMessagesOnce) {
