@@ -186,6 +186,13 @@ TEST(RunContent, MoveListsOpeningsAndStartingStacks) {
   }
   EXPECT_EQ(shortest, 1u);
   EXPECT_EQ(longest, 15u);
+  // 37 moves carry a name of their own; the loader names the rest.
+  int named = 0;
+  for (const Value& v : list("enemies")->items())
+    for (const char* l : {"ini", "cards", "shiftCards", "escape"})
+      if (ConstTableRef moves = v.tablePtr()->tbl(l))
+        for (const Value& m : moves->items()) named += namedMove(*m.tablePtr(), v.get("tag").asString());
+  EXPECT_EQ(named, 37);
   EXPECT_EQ(openers, 10);
   EXPECT_EQ(emptyOpeners, 1);
   const std::map<std::string, int> want = {
