@@ -191,7 +191,7 @@ TableRef XmlReader::ParseXmlText(std::string_view s) const {
     o.hasValue = true;
   };
   std::vector<Open> stack;
-  stack.push_back({newElement("", "")});  // the unnamed document element
+  stack.push_back(Open{newElement("", ""), {}, false});  // the unnamed document element
   std::size_t pos = 0;
   Tag t;
   while (nextTag(s, pos, t)) {
@@ -203,7 +203,7 @@ TableRef XmlReader::ParseXmlText(std::string_view s) const {
       if (stack.size() > kMaxXmlDepth)
         throw XmlError("XmlParser: nested deeper than " + std::to_string(kMaxXmlDepth) + " levels at " +
                        std::string(t.name));
-      stack.push_back({newElement(std::string(t.name), t.attrs)});
+      stack.push_back(Open{newElement(std::string(t.name), t.attrs), {}, false});
     } else {
       Open top = std::move(stack.back());
       stack.pop_back();

@@ -56,6 +56,49 @@ void forgetAllTextures() {
   for (auto& st : g_states) st.tex = nullptr;
 }
 
+namespace {
+// A picture drawn far larger than the view (a huge particle, a zoomed
+// sheet): the software renderer scales the whole of it before it clips, so
+// such a draw would cost its full size. Only the texels that reach the view
+// are drawn instead, each where it falls, so the pixels stay the same. Sets
+// part (w 0: draw as given) and moves X..H to its place; false when nothing
+// of the picture is in view.
+bool visiblePart(SDL_Renderer* r, int texW, int texH, const SDL_Rect* src, int flip, double& X, double& Y, double& W,
+                 double& H, SDL_Rect& part) {
+  part = {0, 0, 0, 0};
+  SDL_Rect view;
+  SDL_RenderGetViewport(r, &view);
+  if (view.w <= 0 || view.h <= 0 || W * H <= 4.0 * view.w * view.h) return true;
+  SDL_Rect whole = src ? *src : SDL_Rect{0, 0, texW, texH};
+  if (whole.w <= 0 || whole.h <= 0) return true;
+  // One axis: the visible span [v0, v1) of the drawn span [P, P + S) of n
+  // texels, as a whole range of texels (mirrored when flipped).
+  auto axis = [](double& P, double& S, int n, double v0, double v1, bool mirror, int& first, int& count) {
+    double a = std::max(P, v0), b = std::min(P + S, v1);
+    if (a >= b) return false;
+    double k = S / n, t0 = (a - P) / k, t1 = (b - P) / k;
+    if (mirror) {
+      double m0 = n - t1, m1 = n - t0;
+      t0 = m0;
+      t1 = m1;
+    }
+    int s0 = std::clamp(static_cast<int>(std::floor(t0)), 0, n), s1 = std::clamp(static_cast<int>(std::ceil(t1)), 0, n);
+    if (s1 <= s0) return false;
+    first = s0;
+    count = s1 - s0;
+    P += (mirror ? n - s1 : s0) * k;
+    S = count * k;
+    return true;
+  };
+  int ux, uw, vy, vh;
+  // Draw positions are relative to the view.
+  if (!axis(X, W, whole.w, 0, view.w, flip & SDL_FLIP_HORIZONTAL, ux, uw)) return false;
+  if (!axis(Y, H, whole.h, 0, view.h, flip & SDL_FLIP_VERTICAL, vy, vh)) return false;
+  part = {whole.x + ux, whole.y + vy, uw, vh};
+  return true;
+}
+}  // namespace
+
 void drawTexture(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SDL_Rect* src, double x, double y,
                  double w, double h, const Affine& m, Color c, float a, BlendMode bm) {
   if (!tex || a <= 0) return;
@@ -73,6 +116,9 @@ void drawTexture(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SD
       flip |= SDL_FLIP_VERTICAL;
     }
     if (W <= 0 || H <= 0) return;
+    SDL_Rect part;
+    if (!visiblePart(r, texW, texH, src, flip, X, Y, W, H, part)) return;
+    if (part.w > 0) src = &part;
     setState(tex, sdlBlend(bm), u8(c.r), u8(c.g), u8(c.b), u8(a));
     SDL_FRect dst{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(W), static_cast<float>(H)};
     if (flip == SDL_FLIP_NONE)

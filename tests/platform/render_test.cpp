@@ -135,6 +135,31 @@ TEST(Render, PicturesTintMirrorAndScale) {
   EXPECT_EQ(img->texture->filter, Filter::Nearest);
 }
 
+TEST(Render, APictureFarLargerThanTheFrameShowsEachTexelWhereItFalls) {
+  vmtest::Kit kit;
+  std::string pic = makePicture("huge.png");
+  setDefaultFilter(Filter::Nearest);
+  // 3200 x 1600 on screen, texels 800 wide: columns from -1200 in steps of
+  // 800, rows split at y 360. Only part of it is in view.
+  auto img = newImage(kit.stage(), pic, Documents);
+  img->x = 400;
+  img->y = 360;
+  img->setScale(800);
+  kit.frame();
+  EXPECT_TRUE(isColour(kit.pixel(300, 300), 255, 0, 0));   // second column, red
+  EXPECT_TRUE(isColour(kit.pixel(500, 300), 0, 0, 255));   // third, blue
+  EXPECT_TRUE(isColour(kit.pixel(1250, 300), 0, 0, 255));  // fourth
+  EXPECT_TRUE(isColour(kit.pixel(1250, 400), 0, 0, 0));    // its transparent bottom
+  EXPECT_TRUE(isColour(kit.pixel(300, 400), 255, 0, 0));
+  img->xScale = -800;  // mirrored: the columns run 4, 3, 2, 1
+  kit.frame();
+  EXPECT_TRUE(isColour(kit.pixel(300, 300), 0, 0, 255));
+  EXPECT_TRUE(isColour(kit.pixel(500, 300), 255, 0, 0));
+  EXPECT_TRUE(isColour(kit.pixel(1250, 300), 255, 0, 0));
+  EXPECT_TRUE(isColour(kit.pixel(300, 400), 0, 0, 255));
+  setDefaultFilter(Filter::Linear);
+}
+
 TEST(Render, FillEffectsOnPicturesAndShapes) {
   vmtest::Kit kit;
   std::string pic = makePicture("fx.png");
