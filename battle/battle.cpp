@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "battle/card_actions.h"
 #include "battle/field.h"
+#include "battle/hand.h"
 #include "content/keys.h"
 #include "content/card_obj.h"
 #include "content/data_relics.h"
@@ -37,6 +39,8 @@ Battle::Battle(BattleContext ctx)
       decisionPort_(ctx.decisions),
       services_(ctx.services) {
   energy = run->num(k::energymax, 3);
+  installCardActions(*this);
+  installHandRules(*this);
 
   // The draw pile: one copy of each run-deck card in run-deck order (the
   // last on top); the run-deck card keeps its place as `tempID`.

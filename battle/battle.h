@@ -40,13 +40,22 @@ struct Limits {
   int dispatchDepth = 64;          // nested dispatches and plays
   int playsPerAction = 20000;      // plays started by one command or one frame
   std::int64_t ticksPerBattle = 2'000'000;  // frames, jumped ones included (over 9 hours at 60 a second)
+  // Numbers from data that could grow without bound are capped (a content
+  // pack cannot hang the game with them): the repeats of one play (`times`,
+  // an X card's count, a condition's stack count, `play` of a card action),
+  // the cards one effect draws, makes or moves (`draw`, `create`, `addCards`,
+  // wounds, copies, `drawPlayExhaust`), the minions one summon calls.
+  int repeats = 100;
+  int cardsPerEffect = 60;
+  int summons = 12;
 };
 
-// How long what the screen shows lasts. Headless battles use the fixed
+// How long what the screen shows lasts (Escape: an orb walking away; Exit:
+// an escaping enemy leaving the field). Headless battles use the fixed
 // values below; the screen writes the lengths of its real animations.
-enum class Dur : std::uint8_t { Banner, TextPace, CoverFade, Attack, Death, CardFlight, Walk, Escape, Count };
+enum class Dur : std::uint8_t { Banner, TextPace, CoverFade, Attack, Death, CardFlight, Walk, Escape, Exit, Count };
 struct Durations {
-  std::array<std::int64_t, static_cast<int>(Dur::Count)> ms{1400, 300, 200, 500, 1000, 300, 500, 4500};
+  std::array<std::int64_t, static_cast<int>(Dur::Count)> ms{1400, 300, 200, 500, 1000, 300, 500, 4500, 2500};
   // Per combatant and action ("attack", "death"), when the screen knows it.
   std::function<std::int64_t(UnitId, const Key& action)> animation;
   std::int64_t of(Dur d) const { return ms[static_cast<int>(d)]; }
@@ -80,11 +89,23 @@ struct Hooks {
   std::function<void(Battle&, const Table& change, const Card&, UnitId target, UnitId source)> attrChange;
   // The hero's cost-discount hooks; the card type for PlayedCtype.
   std::function<void(Battle&, Discount, int ctype)> discount;
+  // Orbs (the orb rules fill these; nothing happens without them): summon
+  // an orb of a pet tag for its owner; evoke the owner's first orb n times
+  // (summoned again when asked); fire its passive n extra times; count one
+  // more evoke of an orb and mark it to be evoked; start the owner's
+  // evoking; redraw every combatant's orbs and apply their limit.
+  std::function<void(Battle&, UnitId owner, const std::string& pet)> addPet;
+  std::function<void(Battle&, UnitId owner, int times, bool resummon)> evokeActive;
+  std::function<void(Battle&, UnitId owner, int times)> evokePassive;
+  std::function<void(Battle&, UnitId orb)> markEvoke;
+  std::function<void(Battle&, UnitId owner)> startEvoking;
+  std::function<void(Battle&)> refreshPets;
 };
 
 // What the screen redraws when it gets to it; it clears what it redrew.
 struct Dirty {
-  bool hand = false, handValues = false, piles = false, gold = false, relics = false, energy = false;
+  bool hand = false, handValues = false, piles = false, gold = false, relics = false, energy = false,
+       potions = false, layout = false;
 };
 
 // Counters that hold the turn flow while above 0.
@@ -126,6 +147,11 @@ class Battle {
   CardId nextCardId = 1;
   int refilling = 0;  // refills whose "shuffle" is being answered
   int nextEnemyNumber = 1;
+  // The player's turn is to end: set by the end-turn command and by the
+  // effects that end the turn (`endTurn`, `stealturn`); the turn flow ends
+  // the turn on its next frame and clears it.
+  bool endTurnAsked = false;
+  bool handFixUpAsked = false;  // exhausted cards wait in the discard pile for the next frame
 
   // Combatants: every one ever made, by id; `units` is the field list in the
   // order they joined (dead ones stay until the turn flow moves them to
@@ -150,6 +176,23 @@ class Battle {
   void relicsChanged() {
     relicCacheBuilt_ = false;
     heard_.clear();
+  }
+
+  // ---- battle cards ------------------------------------------------------------
+  // Whether a record is the own record of a battle card (made by makeCard).
+  // The rules write their marks (`dead`, `exhausted`, an X card's `times`)
+  // only into such records: every other record they play may be shared
+  // with the catalogue or the run.
+  bool isCardRecord(const Table* rec) const { return cardRecords_.count(rec) != 0; }
+  // The id of the battle card whose record this is, 0 for none.
+  CardId cardIdOf(const Table* rec) const {
+    auto it = cardRecords_.find(rec);
+    return it == cardRecords_.end() ? 0 : it->second.first;
+  }
+  // The battle card's own record, to write into; nothing for any other record.
+  TableRef ownCard(const Table* rec) const {
+    auto it = cardRecords_.find(rec);
+    return it == cardRecords_.end() ? nullptr : it->second.second;
   }
 
   // ---- modal choices -------------------------------------------------------
@@ -221,6 +264,9 @@ class Battle {
   std::unordered_map<Key, bool, KeyHash> heard_;  // events something answers
   std::unordered_map<Key, std::vector<RelicListener>, KeyHash> relicByEvent_;
   std::unordered_set<Key, KeyHash> handEvents_;  // events some battle card answers with `onEvent`
+  // Records of battle cards, kept alive for the battle so an address is
+  // never taken by another record.
+  std::unordered_map<const Table*, std::pair<CardId, TableRef>> cardRecords_;
   friend Card makeCard(Battle&, TableRef);
 };
 

@@ -4,6 +4,7 @@
 
 #include "battle/battle.h"
 #include "battle/dispatch.h"
+#include "battle/hand.h"
 #include "content/keys.h"
 #include "battle/play.h"
 #include "battle/stacks.h"
@@ -38,9 +39,18 @@ std::size_t Piles::liveInHand() const {
       std::count_if(hand.begin(), hand.end(), [](const Card& c) { return !c.rec->flag(k::dead); }));
 }
 
+Pile pileNamed(std::string_view name) {
+  if (name == k::deck.str()) return Pile::Deck;
+  if (name == k::draw.str()) return Pile::Draw;
+  if (name == k::hand.str()) return Pile::Hand;
+  if (name == k::trash.str()) return Pile::Trash;
+  return Pile::None;
+}
+
 Card makeCard(Battle& b, TableRef rec) {
   if (!rec) rec = Table::make();
   Card c{b.nextCardId++, rec, Key(rec->str(k::tag)), false};
+  b.cardRecords_.emplace(rec.get(), std::make_pair(c.id, rec));
   if (TableRef onEvent = rec->tbl(k::onEvent))
     if (const Value* e = onEvent->find(k::event); e && e->isString() && b.handEvents_.insert(Key(e->asString())).second)
       b.heard_.erase(Key(e->asString()));
@@ -52,6 +62,7 @@ namespace {
 void moved(Battle& b, const Card& c, Pile from, Pile to, CardMove how) {
   b.log.emit(EvCard{c.id, from, to, how});
   b.dirty.piles = true;
+  if (from == Pile::Hand || to == Pile::Hand || to == Pile::Draw) refreshHand(b);
 }
 
 // Takes a card out of a pile, searching from the end; false when absent.
@@ -140,7 +151,8 @@ void addCardToHand(Battle& b, const Card& card) { toHand(b, card, Pile::None, Ca
 
 namespace {
 
-void toHand(Battle& b, const Card& card, Pile from, CardMove how) {
+void toHand(Battle& b, const Card& cardRef, Pile from, CardMove how) {
+  const Card card = cardRef;  // the caller's reference may point into a pile that changes here
   const Table& r = *card.rec;
   if (!card.tag.str().empty()) fire(b, b.hero, card.tag, b.hero);
   fire(b, b.hero, k::addedCtype(cardType(r)), b.hero);
@@ -167,7 +179,8 @@ void addCardToDeck(Battle& b, const Card& card) {
   moved(b, card, Pile::None, Pile::Deck, CardMove::OnTop);
 }
 
-void moveCardTo(Battle& b, const Card& card, Pile to) {
+void moveCardTo(Battle& b, const Card& cardRef, Pile to) {
+  const Card card = cardRef;  // the caller's reference may point into a pile that changes here
   Pile from = Pile::None;
   for (Pile p : {Pile::Deck, Pile::Draw, Pile::Hand, Pile::Trash}) {
     auto& pile = b.piles.of(p);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "battle/battle_events.h"
@@ -36,6 +37,10 @@ struct Piles {
   Card* find(CardId id, Pile* where = nullptr);
   std::size_t liveInHand() const;  // hand cards not marked `dead`
 };
+
+// The pile a word of the data names ("deck" the draw pile, "draw" the
+// discard pile, "hand", "trash" the exhaust pile); None for any other.
+Pile pileNamed(std::string_view name);
 
 // A battle card for a record the battle owns (no copy is made).
 Card makeCard(Battle& b, TableRef rec);

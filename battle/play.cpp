@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/card_actions.h"
 #include "battle/combat.h"
 #include "battle/dispatch.h"
 #include "battle/field.h"
@@ -10,6 +11,7 @@
 #include "battle/piles.h"
 #include "battle/stacks.h"
 #include "content/card_obj.h"
+#include "content/effects.h"
 
 namespace vm::battle {
 
@@ -59,9 +61,13 @@ double playOnce(Battle& b, const ConstTableRef& rec0, UnitId target, UnitId sour
   ++b.playNumber;
   ConstTableRef rec = rec0;
   if (times > 1) {
-    std::size_t counted = 0;
+    // A small record folds its repeats into one application. `times` counts
+    // as one of its keys: the play holds it (its default) from the start.
+    // The marks earlier applications left (`dead`, `exhausted`) do not
+    // count, so a record folds alike on its first play and on later ones.
+    std::size_t counted = rec->has(k::times) ? 0 : 1;
     for (const auto& f : rec->fields())
-      if (!foldIgnored(f.first)) ++counted;
+      if (!foldIgnored(f.first) && f.first != k::dead && f.first != k::exhausted) ++counted;
     if (counted < 5)
       for (const Key* k : {&k::str, &k::dmg, &k::heal, &k::poison})
         if (const Value* v = rec->find(*k); v && !v->isNil() && !(v->isBool() && !v->asBool())) {
@@ -93,6 +99,96 @@ double playOnce(Battle& b, const ConstTableRef& rec0, UnitId target, UnitId sour
     sum += applyTimes(b, rec, target, source, eventable, times);
   }
   return sum;
+}
+
+// Sets a stat of a unit to 0 once the stacks given before it have landed:
+// the task clears it every frame until it finds it at 0.
+void nulify(Battle& b, const Table& rec, UnitId unit) {
+  const Value* n = rec.find(k::nulify);
+  if (!n || !n->isString() || n->asString().empty()) return;
+  StatId s = b.stats.intern(Key(n->asString()));
+  b.clock.everyFrame(
+      [&b, unit, s] {
+        if (b.unit(unit).stat(s) == 0) {
+          refreshHP(b, unit);
+          return Clock::Step::Done;
+        }
+        setStack(b, unit, s, 0);
+        return Clock::Step::Busy;
+      },
+      &b.gates.conditions);
+}
+
+// The scry's card action: look at the top n cards, discard any of them.
+TableRef scryUse(int n) {
+  TableRef u = Table::make();
+  u->set(k::action, k::discard.str());
+  u->set(k::target, k::deck.str());
+  u->set(k::filter, Table::list({k::ctype.str(), "all", false}));
+  u->set(k::amount, n);
+  u->set(k::force, false);
+  u->set(k::limit, n);
+  return u;
+}
+
+// `once` and `after`: applied once (with the play's `times`) to the source
+// when their own range is "self", else to the target, then their `nulify`.
+double playPart(Battle& b, const ConstTableRef& part, UnitId target, UnitId source, bool eventable, int times) {
+  if (!part) return 0;
+  UnitId on = rangeOf(*part) == k::self.str() ? source : target;
+  double sum = playOnce(b, part, on, source, eventable, times);
+  nulify(b, *part, on);
+  return sum;
+}
+
+// The effect shown on a unit.
+void effect(Battle& b, UnitId u, const Value* id) {
+  if (id && id->isString() && !id->asString().empty()) b.log.emit(EvEffect{u, Key(id->asString())});
+}
+
+// `choose`: the entries shown as skill cards; the one picked is played as
+// a skill from the hand.
+void choose(Battle& b, const Table& list, UnitId target, UnitId source) {
+  std::vector<TableRef> options;
+  for (const Value& v : list.items())
+    if (const Table* entry = v.tablePtr()) options.push_back(makeChoiceCard(*entry, b.cat.conditions.get()));
+  if (options.empty()) return;
+  auto play = [target, source](Battle& bb, const TableRef& pick) {
+    if (bb.valid(target) && bb.valid(source)) playCard(bb, pick, target, source, false, true);
+  };
+  if (options.size() == 1) {
+    play(b, options.front());
+    return;
+  }
+  Decision d;
+  d.kind = DecisionKind::ChooseOne;
+  d.records = std::move(options);
+  d.minPicks = d.maxPicks = 1;
+  d.title = k::choose.str();
+  b.openDecision(std::move(d), [play](Battle& bb, const Decision& dd, const Picks& picks) {
+    for (int p : picks) play(bb, dd.records[static_cast<std::size_t>(p)]);
+  });
+}
+
+// `peek`: the top cards of the draw pile, top first; those picked go to the
+// discard pile.
+void peek(Battle& b, int n) {
+  Decision d;
+  d.kind = DecisionKind::Peek;
+  const auto& deck = b.piles.deck;
+  for (std::size_t i = 0; i < deck.size() && static_cast<int>(i) < n; ++i) d.cards.push_back(deck[deck.size() - 1 - i].id);
+  if (d.cards.empty()) {
+    toast(b, "nothing_to_pick_from");
+    return;
+  }
+  d.minPicks = 0;
+  d.maxPicks = n;
+  d.title = k::peek.str();
+  b.openDecision(std::move(d), [](Battle& bb, const Decision& dd, const Picks& picks) {
+    for (int p : picks)
+      if (Card* c = bb.piles.find(dd.cards[static_cast<std::size_t>(p)])) moveCardTo(bb, *c, Pile::Draw);
+    bb.dirty.piles = true;
+  });
 }
 
 void playedCard(Battle& b, UnitId source, int c) {
@@ -127,69 +223,77 @@ void playCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source,
   if (!b.countPlay()) return;
   Nesting nest(b);
   if (!nest) return;
-  const StatId interrupt = b.stats.k().interrupt;
+  const KnownStats& ks = b.stats.k();
+  const StatId interrupt = ks.interrupt;
   if (interruptable && b.unit(source).stat(interrupt) > 0) {
     setStack(b, source, interrupt, b.unit(source).stat(interrupt) - 1);
     addText(b, source, TextKind::Interrupted, 0, kNoStat, false);
     refreshHP(b, source);
     return;
   }
-  const std::int64_t reps = cardTimes(*rec);
-  for (std::int64_t i = 0; i < reps && b.playsLeft(); ++i)
-    playOnce(b, rec, target, source, eventable, times);
-  if (int c = cardType(*rec); eventable && c >= 1 && c <= 5) playedCard(b, source, c);
-}
+  const Table& r = *rec;
+  const TableRef card = b.ownCard(rec.get());  // a battle card's record: its marks are written there
+  times = std::clamp(times, 1, b.limits.repeats);
+  if (card && r.flag(k::exhaust)) card->set(k::exhausted, true);
 
-double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId source, bool eventable) {
-  if (!recRef || target == kNoUnit || source == kNoUnit) return 0;
-  if (!b.countPlay()) return 0;
-  const Table& rec = *recRef;
-  const KnownStats& k = b.stats.k();
-  Unit& s = b.unit(source);
-
-  // Draws, for the hero's records, unless the source is frozen.
-  if (s.stat(k.frozen) == 0 && (source == b.hero || target == b.hero) && rec.has(k::draw)) {
-    int n = static_cast<int>(getStatCountingRnd(rec, k::draw, b.rng));
-    drawCards(b, n, false, rec.tbl(k::ifDraw), rec.flag(k::onlyKeepZero));
+  // The main part, then the extra parts and the play keys.
+  const auto reps = std::min<std::int64_t>(cardTimes(r), b.limits.repeats);
+  double sum = 0;
+  for (std::int64_t i = 0; i < reps && b.playsLeft(); ++i) sum += playOnce(b, rec, target, source, eventable, times);
+  sum += playPart(b, r.tbl(k::once), target, source, eventable, times);
+  if (const Value* scry = r.find(k::scry); scry && scry->isNumber()) {
+    int n = static_cast<int>(std::clamp(scry->asNumber() + b.unit(source).stat(ks.scryAdd), 0.0,
+                                        static_cast<double>(b.limits.cardsPerEffect)));
+    onUseHandler(b, *scryUse(n), rec, target, source, DecisionKind::Scry);
+    fire(b, source, k::scry, source);
   }
-
-  // Block, always to the source.
-  if (double armor = rec.has(k::armor) || rec.has(k::armor.rnd()) ? getStatCountingRnd(rec, k::armor, b.rng) : 0;
-      armor != 0) {
-    double dexX = cardDexX(rec);
-    if (double dex = s.stat(k.dex); dex != 0) armor += dex * dexX;
-    if (s.stat(k.frail) > 0 && dexX != 0) armor = std::floor(armor * 0.75);
-    if (s.owner != kNoUnit) armor += b.unit(s.owner).stat(k.focus);
-    addStat(b, source, k.armor, armor, source);
+  if (ConstTableRef use = r.tbl(k::onUse)) onUseHandler(b, *use, rec, target, source);
+  if (const Value* m = r.find(k::money); m && m->isNumber()) {
+    b.run->set(k::money, b.run->num(k::money) + m->asNumber());
+    b.dirty.gold = true;
   }
-
-  // Damage.
-  double unblocked = 0;
-  if (const Value* d = rec.find(k::dmg); d && !d->isNil()) {
-    double amount = getStatCountingRnd(rec, k::dmg, b.rng);
-    if (s.owner != kNoUnit) amount += b.unit(s.owner).stat(k.focus);
-    if (s.stat(k.wrath) > 0 || b.unit(target).stat(k.wrath) > 0) amount *= 2;
-    if (s.stat(k.divine) > 0) amount *= 3;
-    unblocked += takeDmg(b, target, amount, cardStrX(rec), damageType(rec), source, eventable);
+  if (const Table* list = r.tbl(k::choose).get()) choose(b, *list, target, source);
+  if (const Value* p = r.find(k::peek); p && p->isNumber())
+    peek(b, static_cast<int>(std::clamp(p->asNumber(), 0.0, static_cast<double>(b.limits.cardsPerEffect))));
+  if (const Value* a = r.find(k::harmByAttr); a && a->isString()) harm(b, source, b.stat(source, Key(a->asString())));
+  if (r.flag(k::harm) || r.flag(k::harm.rnd())) harm(b, source, getStatCountingRnd(r, k::harm, b.rng));
+  sum += playPart(b, r.tbl(k::after), target, source, eventable, times);
+  if (r.flag(k::vamparmor) && sum > 0) {
+    addStat(b, source, ks.armor, sum, source);
+    b.log.emit(EvEffect{target, k::magic_drain_life_target});
+    b.log.emit(EvEffect{source, k::magic_drain_life_cast});
   }
-
-  if (const Value* d = rec.find(k::dex); d && d->isNumber()) addStat(b, target, k.dex, d->asNumber(), source);
-
-  if (unblocked > 0 && eventable) fire(b, source, k::unblocked_dmg, target);
-
-  // Status stacks land on the next frame, after everything else of this
-  // play and of the other plays of this frame.
-  b.clock.nextFrame(
-      [&b, recRef, target, source] {
-        b.beginAction();
-        giveConditionStacks(b, *recRef, target, source);
-        if (const Value* e = recRef->find(k::eventAll); e && e->isString()) fireAll(b, Key(e->asString()), source);
-      },
-      &b.gates.conditions);
-
-  if (rec.has(k::heal)) heal(b, source, getStatCountingRnd(rec, k::heal, b.rng));
-  if (rec.has(k::healTarget)) heal(b, target, getStatCountingRnd(rec, k::healTarget, b.rng));
-  return unblocked;
+  if (r.flag(k::vamp)) {
+    heal(b, source, sum);
+    if (sum > 0) {
+      b.log.emit(EvEffect{target, k::magic_drain_life_target});
+      b.log.emit(EvEffect{source, k::magic_drain_life_cast});
+    }
+  }
+  nulify(b, r, target);
+  effect(b, target, r.find(k::gfx_target));
+  effect(b, source, r.find(k::gfx_source));
+  const int c = cardType(r);
+  if (eventable && c >= 1 && c <= 5) playedCard(b, source, c);
+  if (c == CTYPE_ATTACK)
+    if (double steal = b.unit(source).stat(ks.stealmoney); steal > 0) {
+      double taken = stolen(b, target, steal);
+      if (taken > 0) addStat(b, source, ks.money, taken, source);
+      b.dirty.gold = true;
+    }
+  if (r.flag(k::exhaust)) {
+    // A failure chance of 0 never fails; a card of class "negative" always exhausts.
+    double fail = b.run->num(k::exhaust_fail, 0) / 100;
+    if (b.rng.unit() >= fail || r.str(k::class_) == "negative") {
+      if (card) card->set(k::exhausted, true);
+      fire(b, source, k::exhausted, source);
+    } else {
+      if (card) card->remove(k::exhausted);
+      toast(b, "exhaust_failed");
+    }
+  }
+  if (r.flag(k::skipTurnAct)) b.unit(target).energy = 0;
+  if (r.flag(k::endTurn) && b.turnSide == kPlayerSide) b.endTurnAsked = true;
 }
 
 Targets targetsFor(Battle& b, UnitId source, const Table& rec) {
@@ -227,6 +331,33 @@ Targets targetsFor(Battle& b, UnitId source, const Table& rec) {
   }
   if (*key == k::rnd || *key == k::rndmiss) shuffleIds(t.units, b.rng);
   return t;
+}
+
+void useCardViaOwnTargets(Battle& b, const ConstTableRef& rec, UnitId source, bool eventable) {
+  if (!rec || source == kNoUnit) return;
+  Targets t = targetsFor(b, source, *rec);
+  for (UnitId u : t.units) {
+    useCard(b, rec, u, source, eventable);
+    if (t.range == k::rnd) break;
+    if (t.range == k::rndmiss && b.rng.unit() > 0.5) break;
+  }
+}
+
+bool ruleOut(const Battle& b, const std::string& rule, UnitId unit, const Table& card) {
+  // Whether every live hand card (the card itself left out when asked) passes.
+  auto everyLive = [&](auto pred, bool others) {
+    for (const Card& c : b.piles.hand)
+      if (!c.rec->flag(k::dead) && !(others && c.rec.get() == &card) && !pred(*c.rec)) return false;
+    return true;
+  };
+  auto attack = [](const Table& c) { return cardType(c) == CTYPE_ATTACK; };
+  if (rule == "unplayable") return false;
+  if (rule == "empydeck") return b.piles.deck.empty();
+  if (rule == "harmed") return b.unit(unit).stat(b.stats.k().harmed) > 0;
+  if (rule == "lastcard") return b.piles.hand.size() < 2;
+  if (rule == "attack_hand") return everyLive(attack, false);
+  if (rule == "only_attack") return everyLive([&](const Table& c) { return !attack(c); }, true);
+  return true;
 }
 
 }  // namespace vm::battle

@@ -34,6 +34,7 @@ struct Decision {
   int minPicks = 0;  // fewer picks are refused
   int maxPicks = 1;
   std::string title;  // text id of the window's title
+  bool upgrade = false;  // an upgrade pick: the window shows each card's upgrade
   std::size_t options() const { return cards.size() + records.size(); }
 };
 using Picks = std::vector<int>;
@@ -73,6 +74,9 @@ class RunServices {
   // Loot for a chest or a reward window: `count` records of a kind ("card",
   // "relic", "potion") and level.
   virtual std::vector<TableRef> drawLoot(std::string_view /*kind*/, int /*level*/, int /*count*/) { return {}; }
+  // Reward cards of the run's card loot pool (`chooseOneRandom`): `count`
+  // distinct run copies, as a card reward draws them.
+  virtual std::vector<TableRef> cardLoot(int /*count*/) { return {}; }
   virtual void addExperience(double /*amount*/) {}
   // A profile and run statistic ("kills", "bosses", ...).
   virtual void countStatistic(std::string_view /*id*/, double /*delta*/) {}

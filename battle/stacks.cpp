@@ -6,6 +6,7 @@
 #include "battle/combat.h"
 #include "battle/dispatch.h"
 #include "battle/field.h"
+#include "battle/hand.h"
 #include "content/keys.h"
 #include "battle/play.h"
 
@@ -119,7 +120,11 @@ bool addStat(Battle& b, UnitId hid, StatId s, double amount, UnitId source) {
       for (double i = 0; i < n && b.playsLeft(); ++i) fire(b, hid, *ci->mod10, hid);
     }
   }
-  if (h.isHero) b.dirty.handValues = true;
+  if (h.isHero) {
+    b.dirty.handValues = true;
+    // The hero's powers that rewrite hand cards act from the moment they rise.
+    if (after > 0 && (s == k.corruption || s == k.candleblue || s == k.candlered)) applyHandPowers(b);
+  }
   if (shown) addText(b, hid, TextKind::Stack, amount, s);
   return true;
 }

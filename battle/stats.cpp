@@ -94,6 +94,23 @@ StatTable::StatTable(const Table& conditions) {
   kn.exhausted_battle = intern(n::exhausted_battle);
   kn.card_played_this_turn = intern(n::card_played_this_turn);
   kn.card_type_all_hand = intern(n::card_type_all_hand);
+  kn.wristblade = intern(n::wristblade);
+  kn.scryAdd = intern(n::scryAdd);
+  kn.stealmoney = intern(n::stealmoney);
+  kn.extrax = intern(n::extrax);
+  kn.freecast = intern(n::freecast);
+  kn.freeattack = intern(n::freeattack);
+  kn.silenceskills = intern(n::silenceskills);
+  kn.entangled = intern(n::entangled);
+  kn.doubleheavytap = intern(n::doubleheavytap);
+  kn.doubletap = intern(n::doubletap);
+  kn.doubleskill = intern(n::doubleskill);
+  kn.doublepower = intern(n::doublepower);
+  kn.doubleplay = intern(n::doubleplay);
+  kn.corruption = intern(n::corruption);
+  kn.candleblue = intern(n::candleblue);
+  kn.candlered = intern(n::candlered);
+  kn.upgradenewtempcards = intern(n::upgradenewtempcards);
   kn.card_type_played[0] = kn.card_type_hand[0] = kn.cards_game_of[0] = kn.cards_turn_of[0] = kNoStat;
   for (int c = 1; c <= 5; ++c) {
     kn.card_type_played[c] = intern(k::card_type_played(c));

@@ -42,7 +42,9 @@ struct KnownStats {
       damaged, pain, harmed, healed, revive, corpseexplosion, minion, poison, artifact, charm, charmdouble, voodoo,
       blur, barricade, shifted, lifelink, wrath, divine, frail, focus, frozen, confuse, drawless, rebound,
       retainhand, cheapretainer, interrupt, money, cards_game, exhausted_turn, exhausted_battle,
-      card_played_this_turn, card_type_all_hand;
+      card_played_this_turn, card_type_all_hand,
+      wristblade, scryAdd, stealmoney, extrax, freecast, freeattack, silenceskills, entangled, doubleheavytap,
+      doubletap, doubleskill, doublepower, doubleplay, corruption, candleblue, candlered, upgradenewtempcards;
   StatId card_type_played[6], card_type_hand[6], cards_game_of[6], cards_turn_of[6];  // by card type 1..5
 };
 

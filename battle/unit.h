@@ -46,6 +46,8 @@ struct Unit {
   bool settlingDeath = false;
   bool wakingUp = false;
   bool revived = false;  // a dead lifelink enemy already brought back
+  bool suicide = false;  // dies when its current animation ends (the turn flow settles it)
+  bool escaped = false;  // left the battle: out of the field list, it neither acts nor is targeted
   int lifeLinkAtTurn = -1;
   UnitId poisonSource = kNoUnit;
   UnitId master = kNoUnit;  // the summoner
@@ -56,7 +58,12 @@ struct Unit {
   double energy = 1, energymax = 1;
   int lastPlayedCtype = 0;
   TableRef nextMove;               // the prepared move of an enemy
-  std::vector<TableRef> nextTurn;  // plays queued for its next turn
+  // The flags of the prepared move's intent ("dmg", "armor", "buff",
+  // "curse", "statuses", "exit"); `hasIntends` false: no intent shown at
+  // all (the hero), so an if-test of an intent leaves its result as it was.
+  bool hasIntends = false;
+  std::vector<Key> intends;
+  std::vector<ConstTableRef> nextTurn;  // plays queued for its next turn (records may be shared: read only)
 
   // Place on the field (1280 x 720 units) and a walking target.
   double x = 0, y = 0, tx = 0, ty = 0;

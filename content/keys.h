@@ -27,9 +27,9 @@
   X(add) X(add_pet) X(addCards) X(addCardsObj) X(addDmgByCard) X(addPick) X(addRelic) X(affecting) \
   X(after) X(amount) X(armor) X(armorFromDraw) X(armorFromEnergyMax) X(armorFromUdmg) X(armorMlt) \
   X(armorPerCardInHand) X(armorpiercing) X(armorToTarget) X(artifact) X(ascend) X(attack) X(attacked) \
-  X(attr) X(author) X(autoupgradeattacks) X(autoupgradepowers) X(autoupgradeskills) X(avatar) X(barricade) \
+  X(attr) X(attrFrom) X(attrTo) X(author) X(autoupgradeattacks) X(autoupgradepowers) X(autoupgradeskills) X(avatar) X(barricade) \
   X(battle_start) X(battle_won) X(battlefervor) X(battlefervorMlt) X(behind) X(blinded) X(blood_spray1) X(blood_spray2) X(blur) \
-  X(boss) X(bosses) X(callback) X(candleblue) X(candlered) X(card) X(card1) X(card2) X(card3) \
+  X(boss) X(build_crash_small) X(bosses) X(callback) X(candleblue) X(candlered) X(card) X(card1) X(card2) X(card3) \
   X(card_played_this_turn) X(card_type_all_hand) X(cardonbattle) X(cardontreasure) X(cardPicks) X(cardRnd) \
   X(cardRndColorless) X(cards) X(cards_game) X(cards_indexes) X(cardsreward) X(change) \
   X(changePick) X(changeX) X(charm) X(charmdouble) X(charmMlt) X(cheapretainer) X(cheat) X(choose) \
@@ -48,19 +48,19 @@
   X(event) X(event2) X(event_obj) X(eventAll) X(events) X(evoke) X(evokePassive) X(evokeReSummon) X(exhaust) \
   X(exhaust_fail) X(exhausted) X(exhausted_battle) X(exhausted_turn) X(expire) X(expireAtEnd) X(extraenergy) X(extraX) X(extrax) X(feed) \
   X(fight) X(filter) X(focus) X(force) X(forgerest) X(frail) X(freeattack) X(freecast) X(frozen) \
-  X(game) X(getAddDmgByAttr) X(gfx) X(gfx_source) X(gfx_target) X(gtype) X(guard) X(hand) X(handicaps) X(harm) \
+  X(game) X(getAddDmgByAttr) X(gfx) X(gfx_source) X(gfx_target) X(go) X(gtype) X(guard) X(hand) X(handicaps) X(harm) \
   X(harmByAttr) X(harmed) X(harmToBlock) X(heal) X(healed) X(healing) X(healTarget) X(healUp) X(height) X(herobonus) \
   X(hidden) X(hiddennoenemies) X(hiddentreasure) X(hideRelics) X(hint) X(hinted) X(hold) X(hp) X(hpadd) \
   X(hpleft) X(hpLess) X(hpLessEx) X(hpmax) X(hpmaxex) X(hpmaxper) X(hpMore) X(hpPer) X(hue) X(icon) X(id) \
   X(ifDraw) X(ifEnemy) X(ifSelf) X(ignore) X(ignoreHarm) X(ini) X(innate) X(intangible) X(intend) \
   X(interrupt) X(invincible) X(kill) X(killed) X(label) X(lbl) X(lifelink) X(limit) X(list) \
-  X(lives) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_poison_cast) X(map) X(map_point) X(maximumpain) X(min) X(minhp) X(minigame) \
+  X(lives) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_drain_life_cast) X(magic_drain_life_target) X(magic_poison_cast) X(map) X(map_point) X(maximumpain) X(min) X(minhp) X(minigame) \
   X(minion) X(missingHP) X(mods) X(money) X(money_bonus) X(money_heals) X(moneylose) X(more) X(msg) \
   X(nextCards) X(nextTurn) X(norest) X(nosmith) X(nulify) X(number) X(onAdd) X(once) X(onConditions) X(onCount) \
   X(onDead) X(onDiscard) X(onDraw) X(onEvent) X(onExhaust) X(onExpire) X(onFail) X(onHalf) X(onKill) \
   X(onlyKeepZero) X(onNegativeCard) X(onPet) X(onRetain) X(onShift) X(onStack) X(onTurn) \
   X(onUpgrade) X(onUse) X(order) X(otherwise) X(owner) X(pain) X(parties) X(party) X(passive) X(peek) \
-  X(perks) X(permanent) X(pets) X(petsmax) X(pick) X(play) X(playable) X(played_any) X(playerName) X(points) X(poison) \
+  X(perks) X(permanent) X(pets) X(petsmax) X(pick) X(play) X(playable) X(played_any) X(played_last_card_ctype) X(playerName) X(points) X(poison) \
   X(poisonadd) X(poisonMlt) X(potion) X(potion_used) X(potionless) X(potions) X(potions_indexes) \
   X(potions_max) X(preventdmg) X(price) X(proceed) X(protect) X(quest) X(randomrelic) X(range) X(rangeEnemies) \
   X(rarity) X(reAddHandicap) X(rebound) X(refreshallintends) X(refund) X(relic) X(relic1) \
@@ -71,7 +71,7 @@
   X(scryAdd) X(search) X(self) X(shadowcharge) X(shield) X(shiftCards) X(shifted) X(shop_remove_card) \
   X(shuffle) X(shuffleCards) X(silenceskills) X(skipTurnAct) X(sleep) X(specialAction) X(spike) \
   X(stance) X(stanceNew) X(startups) X(stats) X(stealmoney) X(stealturn) X(str) X(strMlt) X(strNext) \
-  X(strX) X(suicide) X(summon) X(super) X(superanimation) X(sx) X(sy) X(tag) X(tags) X(target) \
+  X(strX) X(suicide) X(summon) X(super) X(superanimation) X(sword_fall) X(sx) X(sy) X(tag) X(tags) X(target) \
   X(tempID) X(tempRetain) X(times) X(timestamp) X(to) X(transfer) X(transform) \
   X(trash) X(treasureextrarelic) X(turn) X(turn_gid) X(turnEnd) X(txt) X(udmg) X(unblocked_dmg) X(unique) X(units) \
   X(unlimited) X(untargetable) X(upgrade) X(upgradeattacks) X(upgradenewtempcards) \

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "battle/battle.h"
+#include "battle/card_actions.h"
 #include "battle/combat.h"
+#include "battle/commands.h"
+#include "battle/hand.h"
 #include "battle/dispatch.h"
 #include "battle/field.h"
 #include "battle/piles.h"
@@ -98,6 +101,29 @@ struct Arena {
   }
   void play(const std::string& json, bt::UnitId target, bt::UnitId source, bool eventable = false, int times = 1) {
     bt::playCard(*battle, rec(json), target, source, false, eventable, times);
+  }
+  // A battle card of a record put into the hand (no hand events); its id.
+  bt::CardId give(const std::string& json, bt::Pile to = bt::Pile::Hand) {
+    bt::Card c = bt::makeCard(*battle, rec(json));
+    battle->piles.of(to).push_back(c);
+    bt::refreshHand(*battle);
+    return c.id;
+  }
+  vm::TableRef cardRec(bt::CardId id) {
+    bt::Card* c = battle->piles.find(id);
+    return c ? c->rec : nullptr;
+  }
+  bt::Pile where(bt::CardId id) {
+    bt::Pile p = bt::Pile::None;
+    battle->piles.find(id, &p);
+    return p;
+  }
+  // The text of every toast so far.
+  std::vector<std::string> toasts() const {
+    std::vector<std::string> out;
+    for (const auto& e : battle->log.events())
+      if (const auto* t = std::get_if<bt::EvToast>(&e); t && t->text) out.push_back(*t->text);
+    return out;
   }
   // Runs the frames until nothing is left to run.
   void settle() { battle->runUntilQuiet(); }

@@ -195,6 +195,7 @@ TEST(Dispatch, NestingGuardStopsARecordAnsweringItsOwnEvent) {
 TEST(Dispatch, PlaysPerActionAreBounded) {
   Arena a;
   a.limits.playsPerAction = 500;
+  a.limits.repeats = 1'000'000;  // the repeats of one play are not what is bounded here
   a.start();
   bt::UnitId foe = a.enemy(1e9);
   a.play(R"({"range": "enemy", "dmg": 1, "times": 100000})", foe, a.hero());
