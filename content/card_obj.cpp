@@ -2,7 +2,9 @@
 #include "keys.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 namespace vm {
 
@@ -98,6 +100,28 @@ std::pair<double, double> countingRange(const Table& rec, const Key& key) {
   double base = countingBase(rec, key);
   double spread = countingSpread(rec, key);
   return {base, base + std::max(0.0, spread)};
+}
+
+int getAddDmgByAttr(const Table& list, const Key& attr, const Value& val) {
+  int n = 0;
+  for (const Value& v : list.items())
+    if (const Table* rec = v.tablePtr(); rec && rec->get(attr) == val) ++n;
+  return n;
+}
+
+double getAddDmg(const Table& list, const Table& card) {
+  ConstTableRef pair = card.tbl(k::addDmgByCard);
+  if (!pair || !pair->at(1).isString() || !pair->at(2).isNumber()) return 0;
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string text = lower(pair->at(1).asString());
+  const double each = pair->at(2).asNumber();
+  double total = 0;
+  for (const Value& v : list.items())
+    if (const Table* rec = v.tablePtr(); rec && lower(rec->str(k::tag)).find(text) != std::string::npos) total += each;
+  return total;
 }
 
 std::int64_t xRepeats(double energy, double extraxStacks, const Table& card) {

@@ -78,6 +78,16 @@ double getStatCountingRnd(const Table& rec, const Key& key, Rng& gen);
 // The lowest and highest value the rule can give (the rule text's "a-b").
 std::pair<double, double> countingRange(const Table& rec, const Key& key);
 
+// ---- extra damage counted over a list of cards ----------------------------------
+// The number of records of the list whose field `attr` equals `val` (the
+// `getAddDmgByAttr` count; the battle passes a pile).
+int getAddDmgByAttr(const Table& list, const Key& attr, const Value& val);
+// The extra damage of a card's `addDmgByCard` pair (text, n): n for every
+// card of the list whose tag, in lower case, contains the text in lower
+// case; 0 without the pair. With the run deck, ("Strike", 2) deals 2 more
+// for every card named like a strike.
+double getAddDmg(const Table& list, const Table& card);
+
 // ---- X cost ------------------------------------------------------------------------
 // The repeat count of an X card: the current energy (0 when negative) plus
 // the player's `extrax` stacks plus the card's `extraX`.

@@ -23,7 +23,7 @@
 
 // X(name) for every known key whose text is a C++ name.
 #define VM_KNOWN_KEYS(X) \
-  X(_cleandeck) X(_forcedhint) X(_likes) X(_merged) X(_ordinaldate) X(_picked) X(_tracking) X(action) X(actions) X(active) \
+  X(_cleandeck) X(_forcedhint) X(_likes) X(_merged) X(_ordinaldate) X(_picked) X(_tracking) X(act4) X(action) X(actions) X(active) \
   X(add) X(add_pet) X(addCards) X(addCardsObj) X(addDmgByCard) X(addPick) X(addRelic) X(affecting) \
   X(after) X(amount) X(armor) X(armorFromDraw) X(armorFromEnergyMax) X(armorFromUdmg) X(armorMlt) \
   X(armorPerCardInHand) X(armorpiercing) X(armorToTarget) X(artifact) X(ascend) X(attack) X(attacked) \
@@ -31,7 +31,7 @@
   X(battle_start) X(battle_won) X(battlefervor) X(battlefervorMlt) X(behind) X(blinded) X(blood_spray1) X(blood_spray2) X(blur) \
   X(boss) X(build_crash_small) X(bosses) X(callback) X(candleblue) X(candlered) X(card) X(card1) X(card2) X(card3) \
   X(card_played_this_turn) X(card_type_all_hand) X(cardonbattle) X(cardontreasure) X(cardPicks) X(cardRnd) \
-  X(cardRndColorless) X(cards) X(cards_game) X(cards_indexes) X(cardsreward) X(change) \
+  X(cardRndColorless) X(cards) X(cards_game) X(cards_indexes) X(cards_log) X(cardsreward) X(change) \
   X(changePick) X(changeX) X(charm) X(charmdouble) X(charmMlt) X(cheapretainer) X(cheat) X(choose) \
   X(chooseOneRandom) X(cleanse) X(cleanStartingDeck) X(cloneAttr) X(cloot) X(colorblind) X(condition) \
   X(conditions) X(confuse) X(consume) X(consumePain) X(copies) X(corpseexplosion) X(corruption) \
@@ -56,28 +56,28 @@
   X(interrupt) X(invincible) X(kill) X(killed) X(label) X(lbl) X(lifelink) X(limit) X(list) \
   X(lives) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_drain_life_cast) X(magic_drain_life_target) X(magic_poison_cast) X(map) X(map_point) X(maximumpain) X(min) X(minhp) X(minigame) \
   X(minion) X(missingHP) X(mods) X(money) X(money_bonus) X(money_heals) X(moneylose) X(more) X(msg) \
-  X(nextCards) X(nextTurn) X(norest) X(nosmith) X(nulify) X(number) X(onAdd) X(once) X(onConditions) X(onCount) \
+  X(nextCards) X(nextTurn) X(norest) X(nosmith) X(nulify) X(number) X(nxt1) X(nxt2) X(obj) X(onAdd) X(once) X(onConditions) X(onCount) \
   X(onDead) X(onDiscard) X(onDraw) X(onEvent) X(onExhaust) X(onExpire) X(onFail) X(onHalf) X(onKill) \
   X(onlyKeepZero) X(onNegativeCard) X(onPet) X(onRetain) X(onShift) X(onStack) X(onTurn) \
   X(onUpgrade) X(onUse) X(order) X(otherwise) X(owner) X(pain) X(parties) X(party) X(passive) X(peek) \
-  X(perks) X(permanent) X(pets) X(petsmax) X(pick) X(play) X(playable) X(played_any) X(played_last_card_ctype) X(playerName) X(points) X(poison) \
+  X(perks) X(permanent) X(pets) X(petsmax) X(pick) X(play) X(playable) X(played_any) X(played_last_card_ctype) X(playerName) X(point) X(points) X(poison) \
   X(poisonadd) X(poisonMlt) X(potion) X(potion_used) X(potionless) X(potions) X(potions_indexes) \
-  X(potions_max) X(preventdmg) X(price) X(proceed) X(protect) X(quest) X(randomrelic) X(range) X(rangeEnemies) \
+  X(potions_max) X(preventdmg) X(price) X(proceed) X(properties) X(protect) X(ptype) X(quest) X(randomrelic) X(range) X(rangeEnemies) \
   X(rarity) X(reAddHandicap) X(rebound) X(refreshallintends) X(refund) X(relic) X(relic1) \
-  X(relic2) X(relic3) X(relic4) X(relics) X(relics_indexes) X(relicstoheal) X(relicupgrade) \
+  X(relic2) X(relic3) X(relic4) X(relicNames) X(relics) X(relics_indexes) X(relicstoheal) X(relicupgrade) \
   X(removeatrest) X(removecard) X(removecard_cost) X(removecard_inc) X(removecurses) X(removed) X(rest) X(restheal) \
   X(resthealper5cards) X(retain) X(retaincards) X(retainhand) X(revive) X(revived) X(reward) \
   X(rewards) X(rewriteOnUseAction) X(rloot) X(rnd) X(rndCards) X(rndmiss) X(samecardinhand) X(sandbox) X(scin) X(scores) X(scry) \
   X(scryAdd) X(search) X(self) X(shadowcharge) X(shield) X(shiftCards) X(shifted) X(shop_remove_card) \
-  X(shuffle) X(shuffleCards) X(silenceskills) X(skipTurnAct) X(sleep) X(specialAction) X(spike) \
-  X(stance) X(stanceNew) X(startups) X(stats) X(stealmoney) X(stealturn) X(str) X(strMlt) X(strNext) \
+  X(shuffle) X(shuffleCards) X(silenceskills) X(skipTurnAct) X(skull) X(sleep) X(specialAction) X(spike) \
+  X(stance) X(stanceNew) X(startups) X(state) X(stats) X(stealmoney) X(stealturn) X(str) X(strMlt) X(strNext) \
   X(strX) X(suicide) X(summon) X(super) X(superanimation) X(sword_fall) X(sx) X(sy) X(tag) X(tags) X(target) \
   X(tempID) X(tempRetain) X(times) X(timestamp) X(to) X(transfer) X(transform) \
-  X(trash) X(treasureextrarelic) X(turn) X(turn_gid) X(turnEnd) X(txt) X(udmg) X(unblocked_dmg) X(unique) X(units) \
-  X(unlimited) X(untargetable) X(upgrade) X(upgradeattacks) X(upgradenewtempcards) \
+  X(trash) X(treasureextrarelic) X(turn) X(turn_gid) X(turnEnd) X(tx) X(txt) X(ty) X(udmg) X(unblocked_dmg) X(unique) X(units) \
+  X(unlimited) X(unlocks) X(untargetable) X(upgrade) X(upgradeattacks) X(upgradenewtempcards) \
   X(upgradePatches) X(upgraderandom) X(upgradeskills) X(useObjs) X(userId) X(val) X(value) X(vamp) \
   X(vamparmor) X(voodoo) X(vulnerability) X(vulnerable) X(vulnerableSelf) X(weak) X(width) X(winsByClass) X(woundsToDeck) \
-  X(woundsToHand) X(wrath) X(wristblade)
+  X(woundsToHand) X(wrath) X(wristblade) X(x) X(xi) X(y)
 
 namespace vm::k {
 

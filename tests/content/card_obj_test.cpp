@@ -5,6 +5,7 @@
 #include <set>
 
 #include "content/card_obj.h"
+#include "content/keys.h"
 #include "content/catalogue_fixture.h"
 #include "framework/rng.h"
 #include "framework/value_json.h"
@@ -195,4 +196,23 @@ TEST(CardRecord, XCostRepeatsAndText) {
     EXPECT_EQ(vm::xRepeats(k.energy, k.extrax, *c), k.repeats);
     EXPECT_EQ(vm::xCountText(*c), k.text);
   }
+}
+
+TEST(CardObj, ExtraDamageCountsTheCardsOfAList) {
+  vm::TableRef deck = vm::Table::list({parse(R"({"tag":"Strike","ctype":1})"), parse(R"({"tag":"Twin STRIKE","ctype":1})"),
+                                       parse(R"({"tag":"Defend","ctype":2})"), parse(R"({"tag":"Striker","ctype":2})")});
+  struct Case {
+    const char* card;
+    double extra;
+  } cases[] = {
+      {R"({"tag":"Perfected Strike","addDmgByCard":["strike",2]})", 6},  // every name holding "strike", any case
+      {R"({"tag":"Shield Bash","addDmgByCard":["Defend",3]})", 3},
+      {R"({"tag":"Nothing","addDmgByCard":["Zap",3]})", 0},
+      {R"({"tag":"Plain","dmg":6})", 0},
+      {R"({"tag":"Broken","addDmgByCard":[2,"strike"]})", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vm::getAddDmg(*deck, *parse(c.card)), c.extra) << c.card;
+  EXPECT_EQ(vm::getAddDmgByAttr(*deck, vm::k::ctype, 1), 2);
+  EXPECT_EQ(vm::getAddDmgByAttr(*deck, vm::k::ctype, 3), 0);
+  EXPECT_EQ(vm::getAddDmgByAttr(*deck, vm::k::tag, "Defend"), 1);
 }
