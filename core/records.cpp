@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "core/packs.h"
+#include "core/relics.h"
 #include "core/run_reset.h"
 #include "framework/buildflags.h"
 #include "framework/log.h"
@@ -366,6 +368,8 @@ TableRef loadRunFile(const std::string& heroClass) {
 bool loadRun(const std::string& heroClass) {
   TableRef run = loadRunFile(heroClass);
   if (!run) return false;
+  // Relics of a content pack that is gone leave the run here, once.
+  dropUnknownRelics(*run);
   replaceContents(*login_obj(), *run);
   openRun();
   return true;
@@ -397,8 +401,10 @@ void migrateProfile(const TableRef& heroes) {
   TableRef stats = p->tbl("stats");
   int unlocked = 0;
   if (heroes) {
+    std::set<std::string> seen;  // a class counts once, however many heroes share it
     for (const auto& h : heroes->items()) {
       std::string cls = h.get("class").asString();
+      if (!seen.insert(cls).second) continue;
       Key mark("hero_" + cls);
       if (unlocks->flag(mark)) ++unlocked;
       unlocks->remove(mark);

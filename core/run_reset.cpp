@@ -1,6 +1,7 @@
 #include "core/run_reset.h"
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,12 +19,6 @@
 namespace vm {
 
 namespace {
-
-TableRef newList() {
-  TableRef t = Table::make();
-  t->readAsArray = true;
-  return t;
-}
 
 // The fields the reset gives a plain value: the run modes and the bonus
 // fields with their reset values.
@@ -51,6 +46,21 @@ const std::vector<std::pair<Key, Value>>& resetValues() {
 
 }  // namespace
 
+TableRef emptyRunList() {
+  TableRef t = Table::make();
+  t->readAsArray = true;
+  return t;
+}
+
+TableRef runListField(Table& record, const Key& key) {
+  TableRef t = record.tbl(key);
+  if (!t) {
+    t = emptyRunList();
+    record.set(key, t);
+  }
+  return t;
+}
+
 Rng& runRng() {
   static Rng r(freshSeed());
   return r;
@@ -58,19 +68,19 @@ Rng& runRng() {
 
 void resetRun(Table& run, bool dead) {
   for (const auto& [k, v] : resetValues()) run.set(k, v);
-  run.set(k::potions, newList());
-  run.set(k::eloot, newList());
+  run.set(k::potions, emptyRunList());
+  run.set(k::eloot, emptyRunList());
   TableRef map = Table::make();
   map->set(k::lvl, 1);
   map->set(k::width, 800);
   map->set(k::height, 300);
-  map->set(k::points, newList());
+  map->set(k::points, emptyRunList());
   run.set(k::map, map);
   run.set(k::dead, dead);
   run.remove(k::_ordinaldate);
   run.remove(k::handicaps);
   run.remove(k::_cleandeck);
-  run.set(k::mods, newList());
+  run.set(k::mods, emptyRunList());
   run.set(k::herobonus, Table::make());
   run.set(k::enemiesbonus, Table::make());
   // The counters the rest relics raise at rests.
@@ -104,7 +114,7 @@ void login_ini(const Table& hero) {
       if (l.isString()) tags->set(Key(l.asString()), true);
   run.set(k::tags, tags);
 
-  TableRef deck = newList();
+  TableRef deck = emptyRunList();
   if (ConstTableRef tags = hero.tbl(k::deck)) {
     for (const Value& t : tags->items()) {
       ConstTableRef card = t.isString() ? catalogue().findCard(t.asString()) : nullptr;
@@ -123,11 +133,11 @@ void login_ini(const Table& hero) {
 }
 
 int get_wins_by_classes() {
-  int n = 0;
+  std::set<std::string> won;  // a class counts once, however many heroes share it
   for (const Value& h : heroes()->items())
     if (const Table* hero = h.tablePtr())
-      if (getLoginStat("wins" + hero->str(k::class_)) > 0) ++n;
-  return n;
+      if (getLoginStat("wins" + hero->str(k::class_)) > 0) won.insert(hero->str(k::class_));
+  return static_cast<int>(won.size());
 }
 
 }  // namespace vm

@@ -22,6 +22,11 @@ namespace vm {
 // run (login_ini) seeds it afresh; tests seed it to replay a run.
 Rng& runRng();
 
+// An empty list as the run record keeps its lists (written [] while empty).
+TableRef emptyRunList();
+// The list field of a record, made as an empty list when absent.
+TableRef runListField(Table& record, const Key& key);
+
 // Resets the run modes, the bonus fields, the potion belt, energy, the
 // undecided rewards and the map of `run`, and sets its `dead` flag; the
 // counters of the rest relics (keys of their `condition.login`) go to 0.
@@ -37,8 +42,8 @@ void login_restart(bool dead = false);
 // catalogue card is left out with the toast "missing card:<tag>".
 void login_ini(const Table& hero);
 
-// The heroes of `heroes` whose class has a profile statistic "wins<class>"
-// above 0 (two heroes of one class count twice).
+// The hero classes of `heroes` with a profile statistic "wins<class>" above
+// 0; a class that several heroes share counts once.
 int get_wins_by_classes();
 
 }  // namespace vm

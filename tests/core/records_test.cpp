@@ -213,7 +213,9 @@ TEST_F(RecordsTest, AccessTokensLiveOnlyInAnOwnerOnlyFile) {
 }
 
 TEST_F(RecordsTest, OldProfilesTurnHeroUnlocksIntoDiamonds) {
-  TableRef heroes = Table::list({Table::record({{"class", "red"}}), Table::record({{"class", "green"}})});
+  // Two heroes of the red class: the class counts once.
+  TableRef heroes = Table::list({Table::record({{"class", "red"}}), Table::record({{"class", "green"}}),
+                                 Table::record({{"class", "red"}})});
   struct Case {
     Value version;
     bool redUnlocked;

@@ -136,7 +136,7 @@ TEST_F(RunReset, AHeroStartsARunWithCopiesOfItsDeck) {
   EXPECT_EQ(login_obj()->get("hp"), Value(60));
 }
 
-TEST_F(RunReset, WinsByClassesCountTheHeroesWhoseClassHasWon) {
+TEST_F(RunReset, WinsByClassesCountTheClassesThatHaveWon) {
   for (const char* cls : {"red", "green", "blue", "violet"}) heroes()->push(Table::record({{"class", cls}}));
   struct Case {
     std::vector<const char*> won;
@@ -149,5 +149,7 @@ TEST_F(RunReset, WinsByClassesCountTheHeroesWhoseClassHasWon) {
   }
   save_obj()->tbl("stats")->set("winsred", 2);
   heroes()->push(Table::record({{"class", "red"}}));  // a second hero of a class that has won
+  EXPECT_EQ(get_wins_by_classes(), 1);                // counts its class once
+  save_obj()->tbl("stats")->set("winsgreen", 1);
   EXPECT_EQ(get_wins_by_classes(), 2);
 }

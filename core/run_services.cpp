@@ -1,0 +1,46 @@
+#include "core/run_services.h"
+
+#include "content/card_obj.h"
+#include "content/data_relics.h"
+#include "content/keys.h"
+#include "content/potions.h"
+#include "core/deck.h"
+#include "core/hero_levels.h"
+#include "core/loot.h"
+#include "core/relics.h"
+#include "core/run_reset.h"
+#include "core/stats.h"
+#include "framework/globals.h"
+
+namespace vm {
+
+void GameRunServices::addRelic(std::string_view tag) { vm::addRelic(tag); }
+
+void GameRunServices::addCardToRunDeck(const TableRef& card) { addCardObj(card); }
+
+std::vector<TableRef> GameRunServices::drawLoot(std::string_view kind, int level, int count) {
+  std::vector<TableRef> out;
+  if (kind == "card") {
+    std::optional<int> rarity;
+    if (level >= 1) rarity = level;
+    if (TableRef cards = getCardLoot(count, rarity))
+      for (const Value& c : cards->items()) out.push_back(cards->writableRef(c));
+  } else if (kind == "relic") {
+    for (int i = 0; i < count; ++i)
+      if (auto tag = getRelicLoot(level, level == 4))
+        if (ConstTableRef relic = findRelic(catalogue(), *tag)) out.push_back(relic->deepCopy());
+  } else if (kind == "potion") {
+    for (int i = 0; i < count; ++i)
+      if (ConstTableRef potion = randomPotion(catalogue(), runRng())) out.push_back(copyCardForRun(*potion));
+  }
+  return out;
+}
+
+void GameRunServices::addExperience(double amount) { addExp(login_obj()->str(k::class_), amount); }
+
+void GameRunServices::countStatistic(std::string_view id, double delta) {
+  addLoginStat(id, delta);
+  addRunStat(id, delta);
+}
+
+}  // namespace vm
