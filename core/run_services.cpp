@@ -36,6 +36,8 @@ std::vector<TableRef> GameRunServices::drawLoot(std::string_view kind, int level
   return out;
 }
 
+std::vector<TableRef> GameRunServices::cardLoot(int count) { return drawLoot("card", 0, count); }
+
 void GameRunServices::addExperience(double amount) { addExp(login_obj()->str(k::class_), amount); }
 
 void GameRunServices::countStatistic(std::string_view id, double delta) {

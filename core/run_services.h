@@ -21,6 +21,8 @@ class GameRunServices : public battle::RunServices {
   // `count` random potions; each a copy of its catalogue record. What the
   // pools cannot give is left out.
   std::vector<TableRef> drawLoot(std::string_view kind, int level, int count) override;
+  // A card reward of `count` from the card pool (getCardLoot(count)).
+  std::vector<TableRef> cardLoot(int count) override;
   // Experience for the run's hero class.
   void addExperience(double amount) override;
   // Counted in the profile and in the run.
