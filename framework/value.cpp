@@ -6,9 +6,9 @@
 #include <mutex>
 #include <cstdlib>
 #include <ostream>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "value_json.h"
@@ -220,6 +220,29 @@ struct Table::Index {
 void Table::IndexDeleter::operator()(Index* i) const { delete i; }
 
 static const void* keyId(const Key& k) { return &k.str(); }
+
+Table::~Table() {
+  std::vector<TableRef> orphans;
+  takeOrphans(orphans);
+  while (!orphans.empty()) {
+    TableRef t = std::move(orphans.back());
+    orphans.pop_back();
+    if (t.use_count() == 1) t->takeOrphans(orphans);
+    // t goes here; the tables it alone held wait in orphans.
+  }
+}
+
+// Moves out the nested tables that nothing but this table holds.
+void Table::takeOrphans(std::vector<TableRef>& out) {
+  auto take = [&out](Value& v) {
+    if (auto* ref = std::get_if<TableRef>(&v.v_); ref && ref->use_count() == 1) {
+      out.push_back(std::move(*ref));
+      v.v_ = std::monostate();
+    }
+  };
+  for (auto& f : fields_) take(f.second);
+  for (auto& x : list_) take(x);
+}
 
 Table& Table::operator=(Table&& o) noexcept {
   if (this == &o) return *this;
@@ -438,25 +461,41 @@ TableRef Table::shallowCopy() const {
 
 TableRef Table::deepCopy() const {
   // Each table is copied whole (fields, positions) and then its nested
-  // tables are replaced by their copies; a table reached twice is copied
-  // once, so shared structure and cycles survive.
+  // tables are replaced by their copies, from a list of work rather than by
+  // recursion; a table reached twice is copied once, so shared structure
+  // and cycles survive.
   std::unordered_map<const Table*, TableRef> seen;
-  auto copy = [&seen](auto& self, const Table& src) -> TableRef {
-    auto it = seen.find(&src);
-    if (it != seen.end()) return it->second;
-    TableRef t = make();
-    seen.emplace(&src, t);
-    t->readAsArray = src.readAsArray;
-    t->fields_ = src.fields_;
-    t->list_ = src.list_;
-    for (auto& f : t->fields_)
-      if (Table* nested = f.second.tablePtr()) f.second = Value(self(self, *nested));
-    for (auto& x : t->list_)
-      if (Table* nested = x.tablePtr()) x = Value(self(self, *nested));
-    t->rebuildIndex();
-    return t;
+  struct Job {
+    const Table* src;
+    Table* dst;
   };
-  return copy(copy, *this);
+  TableRef root = make();
+  seen.emplace(this, root);
+  std::vector<Job> todo{{this, root.get()}};
+  auto copyOf = [&](Value& v) {
+    const Table* nested = std::as_const(v).tablePtr();
+    if (!nested) return;
+    auto it = seen.find(nested);
+    if (it != seen.end()) {
+      v = Value(it->second);
+      return;
+    }
+    TableRef c = make();
+    seen.emplace(nested, c);
+    todo.push_back({nested, c.get()});
+    v = Value(c);
+  };
+  while (!todo.empty()) {
+    Job j = todo.back();
+    todo.pop_back();
+    j.dst->readAsArray = j.src->readAsArray;
+    j.dst->fields_ = j.src->fields_;
+    j.dst->list_ = j.src->list_;
+    for (auto& f : j.dst->fields_) copyOf(f.second);
+    for (auto& x : j.dst->list_) copyOf(x);
+    j.dst->rebuildIndex();
+  }
+  return root;
 }
 
 // ---- read-only records ---------------------------------------------------
@@ -570,35 +609,60 @@ void PrintTo(const Table& t, std::ostream* os) {
 }
 
 std::string firstDifference(const Value& a, const Value& b) {
+  // Work waits on a stack; each piece of work knows its place as a node
+  // (parent, key), and a path is spelt out only for the difference found.
+  struct Node {
+    std::size_t parent;
+    const Key* key;   // a field, or
+    std::size_t pos;  // a list position
+  };
   struct Pending {
     const Value* a;
     const Value* b;
-    std::string path;
+    std::size_t node;
   };
-  auto where = [](const std::string& path) { return path.empty() ? std::string("the value") : path; };
-  auto join = [](const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; };
-  std::vector<Pending> todo{{&a, &b, ""}};
-  std::set<std::pair<const Table*, const Table*>> seen;
+  constexpr std::size_t kTop = static_cast<std::size_t>(-1);
+  std::vector<Node> nodes;
+  auto where = [&](std::size_t node) {
+    std::vector<std::string> keys;
+    for (std::size_t n = node; n != kTop; n = nodes[n].parent)
+      keys.push_back(nodes[n].key ? nodes[n].key->str() : std::to_string(nodes[n].pos));
+    if (keys.empty()) return std::string("the value");
+    std::string path;
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) path += (path.empty() ? "" : ".") + *it;
+    return path;
+  };
+  auto child = [&](std::size_t parent, const Key* key, std::size_t pos) {
+    nodes.push_back({parent, key, pos});
+    return nodes.size() - 1;
+  };
+  std::vector<Pending> todo{{&a, &b, kTop}};
+  struct PairHash {
+    std::size_t operator()(const std::pair<const Table*, const Table*>& p) const {
+      return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+    }
+  };
+  std::unordered_set<std::pair<const Table*, const Table*>, PairHash> seen;
   while (!todo.empty()) {
-    Pending p = std::move(todo.back());
+    Pending p = todo.back();
     todo.pop_back();
     const Value& x = *p.a;
     const Value& y = *p.b;
-    if (x.type() != y.type()) return where(p.path) + ": " + describe(x, 80) + " vs " + describe(y, 80);
+    if (x.type() != y.type()) return where(p.node) + ": " + describe(x, 80) + " vs " + describe(y, 80);
     switch (x.type()) {
       case Value::Type::Nil: continue;
       case Value::Type::Bool:
       case Value::Type::String:
-        if (x != y) return where(p.path) + ": " + describe(x, 80) + " vs " + describe(y, 80);
+        if (x != y) return where(p.node) + ": " + describe(x, 80) + " vs " + describe(y, 80);
         continue;
       case Value::Type::Number: {
         double dx = x.asNumber(), dy = y.asNumber();
         if (dx != dy && !(std::isnan(dx) && std::isnan(dy)))
-          return where(p.path) + ": " + describe(x) + " vs " + describe(y);
+          return where(p.node) + ": " + describe(x) + " vs " + describe(y);
         continue;
       }
       case Value::Type::Function:
-        if (x.asFunction() != y.asFunction()) return where(p.path) + ": two different functions";
+        if (x.asFunction() != y.asFunction()) return where(p.node) + ": two different functions";
         continue;
       case Value::Type::Table: break;
     }
@@ -606,16 +670,15 @@ std::string firstDifference(const Value& a, const Value& b) {
     const Table* tb = y.tablePtr();
     if (ta == tb || !seen.insert({ta, tb}).second) continue;
     if (ta->size() != tb->size())
-      return where(p.path) + ": a list of " + std::to_string(ta->size()) + " vs " + std::to_string(tb->size());
+      return where(p.node) + ": a list of " + std::to_string(ta->size()) + " vs " + std::to_string(tb->size());
     for (const auto& [k, v] : tb->fields())
-      if (!ta->find(k)) return join(p.path, k.str()) + ": no such key on the left";
+      if (!ta->find(k)) return where(child(p.node, &k, 0)) + ": no such key on the left";
     std::size_t firstNew = todo.size();
-    for (std::size_t i = 1; i <= ta->size(); ++i)
-      todo.push_back({&ta->at(i), &tb->at(i), join(p.path, std::to_string(i))});
+    for (std::size_t i = 1; i <= ta->size(); ++i) todo.push_back({&ta->at(i), &tb->at(i), child(p.node, nullptr, i)});
     for (const auto& [k, v] : ta->fields()) {
       const Value* w = tb->find(k);
-      if (!w) return join(p.path, k.str()) + ": no such key on the right";
-      todo.push_back({&v, w, join(p.path, k.str())});
+      if (!w) return where(child(p.node, &k, 0)) + ": no such key on the right";
+      todo.push_back({&v, w, child(p.node, &k, 0)});
     }
     // The stack takes the last first: turn this table's entries round so
     // the first difference found is the first in reading order.

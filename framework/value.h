@@ -193,6 +193,7 @@ class Value {
   std::string toDisplay() const;
 
  private:
+  friend class Table;
   std::variant<std::monostate, bool, double, std::string, TableRef, FunctionRef> v_;
 };
 
@@ -201,6 +202,9 @@ class Table {
   using Field = std::pair<Key, Value>;
 
   Table() = default;
+  // Freeing a table frees the nested tables only it holds level by level,
+  // without recursion, so a record of any depth is freed safely.
+  ~Table();
   // Copies are explicit (listCopy, shallowCopy, deepCopy): an implicit copy
   // would leave the caller unsure what the copy shares with its source.
   Table(const Table&) = delete;
@@ -321,6 +325,7 @@ class Table {
 
  private:
   void reportFrozenWrite(const Key* k) const;
+  void takeOrphans(std::vector<TableRef>& out);
   std::uint32_t fieldsVersion_ = 0;
   bool frozen_ = false;
   void rebuildIndex();

@@ -1,12 +1,27 @@
 #include "value_json.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 namespace vm {
+
+std::string formatJsonNumber(double d) {
+  if (std::isnan(d)) return "null";
+  if (std::isinf(d)) d = d > 0 ? DBL_MAX : -DBL_MAX;
+  char buf[40];
+  // Whole numbers below 2^63 are exact as integers; every other number is
+  // written in the shortest form that reads back to the same double.
+  if (std::floor(d) == d && std::fabs(d) < 9.2e18) {
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
+    return buf;
+  }
+  auto res = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, res.ptr);
+}
 
 std::string formatNumber(double d) {
   if (std::isnan(d)) return "null";
@@ -28,6 +43,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
   Value root;
   std::string error;
   std::size_t errorOffset = 0;
+  bool tooDeep = false;
 
   bool null() override { return put(Value()); }
   bool boolean(bool b) override { return put(Value(b)); }
@@ -74,6 +90,10 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   bool open(bool array) {
+    if (stack_.size() >= kMaxJsonDepth) {
+      tooDeep = true;
+      return false;
+    }
     TableRef t = Table::make();
     t->readAsArray = array;
     put(Value(t));
@@ -158,11 +178,11 @@ void writeValue(std::string& out, const Value& v, int indent, int depth) {
     case Value::Type::Nil:
     case Value::Type::Function: out += "null"; return;
     case Value::Type::Bool: out += v.asBool() ? "true" : "false"; return;
-    case Value::Type::Number: out += formatNumber(v.asNumber()); return;
+    case Value::Type::Number: out += formatJsonNumber(v.asNumber()); return;
     case Value::Type::String: writeString(out, v.asString()); return;
     case Value::Type::Table: break;
   }
-  if (depth >= 512) {
+  if (depth >= static_cast<int>(kMaxJsonDepth)) {
     out += "null";
     return;
   }
@@ -211,13 +231,39 @@ void writeValue(std::string& out, const Value& v, int indent, int depth) {
 
 }  // namespace
 
+// Where the text first opens more than `depth` arrays and objects.
+std::size_t offsetPastDepth(std::string_view text, std::size_t depth) {
+  std::size_t open = 0;
+  bool inText = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inText) {
+      if (c == '\\') ++i;
+      else if (c == '"') inText = false;
+    } else if (c == '"') {
+      inText = true;
+    } else if (c == '[' || c == '{') {
+      if (++open > depth) return i;
+    } else if (c == ']' || c == '}') {
+      if (open) --open;
+    }
+  }
+  return text.size();
+}
+
 std::optional<Value> parseJson(std::string_view text, JsonError* err) {
   Builder b;
   bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &b, nlohmann::json::input_format_t::json, true);
   if (!ok) {
     if (err) {
-      err->message = b.error.empty() ? "invalid JSON" : b.error;
-      err->offset = b.errorOffset;
+      if (b.tooDeep) {
+        err->offset = offsetPastDepth(text, kMaxJsonDepth);
+        err->message = "parse error at byte " + std::to_string(err->offset) + ": nested deeper than " +
+                       std::to_string(kMaxJsonDepth) + " levels";
+      } else {
+        err->message = b.error.empty() ? "invalid JSON" : b.error;
+        err->offset = b.errorOffset;
+      }
     }
     return std::nullopt;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -220,10 +221,16 @@ TEST(ValueJson, NumbersKeepTheirStoredForm) {
     double in;
     const char* out;
   } cases[] = {
-      {3, "3"}, {-2, "-2"}, {0, "0"}, {0.5, "0.5"}, {1.0 / 3, "0.33333333333333"}, {1e20, "1e+20"},
-      {123456789012, "123456789012"}, {std::numeric_limits<double>::infinity(), "1.7976931348623e+308"},
+      {3, "3"}, {-2, "-2"}, {0, "0"}, {0.5, "0.5"}, {1.0 / 3, "0.3333333333333333"}, {1e20, "1e+20"},
+      {123456789012, "123456789012"}, {std::numeric_limits<double>::infinity(), "1.7976931348623157e+308"},
+      {1e15, "1000000000000000"}, {123456789012345.67, "123456789012345.67"}, {0.1 + 0.2, "0.30000000000000004"},
   };
   for (const auto& c : cases) EXPECT_EQ(dumpJson(Value(c.in)), c.out) << c.in;
+  // Texts shown to the player keep the 14-digit form.
+  EXPECT_EQ(formatNumber(1.0 / 3), "0.33333333333333");
+  EXPECT_EQ(formatNumber(0.1 + 0.2), "0.3");
+  EXPECT_EQ(formatNumber(1e15), "1e+15");
+  EXPECT_EQ(Value(0.1 + 0.2).toDisplay(), "0.3");
   EXPECT_EQ(dumpJson(Value(std::nan(""))), "null");
   TableRef t = Table::record({{"a", std::nan("")}, {"b", 1}});
   EXPECT_EQ(dumpJson(Value(t)), "{\"b\":1}");
@@ -409,4 +416,103 @@ TEST(RecordHelpers, TheTestPrinterShowsContent) {
   }
   EXPECT_EQ(describe(Value(deep)), "{n: {n: {n: {n: {...}}}}}");
   EXPECT_EQ(describe(Value(std::string(50, 'a')), 10), "\"aaaaaaaaa...");
+}
+
+TEST(ValueJson, EveryNumberReadsBackAsTheNumberWritten) {
+  // Numbers the old 14-digit form changed or cut, and a generated spread of
+  // every magnitude.
+  std::vector<double> numbers = {123456789012345.67, -987654321098765.4, 100000000000000.1, 1e15, 1e15 + 1,
+                                 1234567890123456789.0, 9007199254740993.0, 9.2e18, 1e19, 1.7e308,
+                                 5e-324, 2.2250738585072014e-308, -0.000123456789012345678, 0.1 + 0.2,
+                                 DBL_MAX, -DBL_MAX, 4503599627370495.5};
+  Rng gen(2024);
+  for (int i = 0; i < 2000; ++i) {
+    double mantissa = gen.unit() * 2 - 1;
+    numbers.push_back(std::ldexp(mantissa, static_cast<int>(gen.range(-1070, 1020))));
+    numbers.push_back(std::floor(gen.unit() * 1e18) + (gen.unit() < 0.5 ? 0.25 : 0));
+  }
+  TableRef list = Table::make();
+  for (double d : numbers) list->push(d);
+  auto back = parseJson(dumpJson(Value(list)));
+  ASSERT_TRUE(back && back->isTable());
+  ASSERT_EQ(back->tablePtr()->size(), numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    EXPECT_EQ(back->tablePtr()->at(i + 1).asNumber(), numbers[i]) << dumpJson(Value(numbers[i]));
+  // Whole numbers stay without a fraction, however large.
+  for (double whole : {1e15, 123456789012345678.0, 1e19, 1e300}) {
+    std::string text = dumpJson(Value(whole));
+    EXPECT_EQ(text.find('.'), std::string::npos) << text;
+  }
+}
+
+namespace {
+std::string nestedJson(std::size_t depth, bool objects) {
+  std::string s;
+  for (std::size_t i = 0; i < depth; ++i) s += objects ? "{\"n\":" : "[";
+  s += "1";
+  for (std::size_t i = 0; i < depth; ++i) s += objects ? "}" : "]";
+  return s;
+}
+}  // namespace
+
+TEST(ValueJson, TheReaderRefusesDeeperNestingThanTheWriterWrites) {
+  struct Case {
+    std::size_t depth;
+    bool objects;
+    bool accepted;
+  } cases[] = {{kMaxJsonDepth, false, true}, {kMaxJsonDepth, true, true}, {kMaxJsonDepth + 1, false, false},
+               {kMaxJsonDepth + 1, true, false}, {220000, false, false}};
+  for (const auto& c : cases) {
+    JsonError err;
+    auto v = parseJson(nestedJson(c.depth, c.objects), &err);
+    EXPECT_EQ(v.has_value(), c.accepted) << c.depth;
+    if (!c.accepted) {
+      EXPECT_EQ(err.offset, c.objects ? kMaxJsonDepth * 5 : kMaxJsonDepth) << c.depth;
+      EXPECT_NE(err.message.find("nested deeper than 512 levels"), std::string::npos) << err.message;
+    }
+  }
+  // An unclosed run of brackets, as a damaged save holds it.
+  JsonError err;
+  EXPECT_FALSE(parseJson(std::string(300000, '['), &err));
+  EXPECT_EQ(err.offset, kMaxJsonDepth);
+  // What the writer writes of a deep record, the reader takes.
+  TableRef deep = Table::make();
+  TableRef at = deep;
+  for (int i = 0; i < 600; ++i) {
+    TableRef next = Table::make();
+    at->set("n", next);
+    at = next;
+  }
+  EXPECT_TRUE(parseJson(dumpJson(Value(deep))));
+}
+
+TEST(Value, NoRecordOperationRecursesWithTheDepth) {
+  // A record 220,000 levels deep: a list inside a field inside a list ...
+  constexpr int kDepth = 220000;
+  TableRef root = Table::make();
+  Table* at = root.get();
+  for (int i = 0; i < kDepth; ++i) {
+    TableRef next = Table::make();
+    if (i % 2) at->push(next);
+    else at->set("n", next);
+    at = next.get();
+  }
+  at->set("leaf", 7);
+  TableRef copy = root->deepCopy();
+  const Table* c = copy.get();
+  for (int i = 0; i < kDepth; ++i) c = i % 2 ? c->at(1).tablePtr() : c->find(Key("n"))->tablePtr();
+  EXPECT_EQ(c->num("leaf"), 7);
+  EXPECT_TRUE(deepEqual(Value(root), Value(copy)));
+  at->set("leaf", 8);
+  EXPECT_NE(firstDifference(Value(root), Value(copy)), "");
+  EXPECT_LT(dumpJson(Value(root)).size(), 10000u);  // cut at the writer's depth
+  EXPECT_LT(describe(Value(root)).size(), 100u);
+  EXPECT_EQ(Value(root).toDisplay().rfind("table: ", 0), 0u);
+  copy->freeze();
+  {
+    Table::SharedWrite write("take it apart");
+    copy.reset();  // freeing, frozen or not
+  }
+  root->set("n", Value());  // freeing a deep field
+  EXPECT_TRUE(root->empty());
 }
