@@ -25,23 +25,28 @@ namespace {
 // holds an older table reads valid, if incomplete, data; a miss there is
 // settled under the lock.
 struct KeySlots {
-  explicit KeySlots(std::size_t n) : mask(n - 1), slots(new std::atomic<const detail::KeyData*>[n]) {
-    for (std::size_t i = 0; i < n; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
-  }
+  // A slot holds the name's hash beside it, so a probe reads one cache line
+  // and follows the name only when the hashes agree.
+  struct Slot {
+    std::atomic<std::size_t> hash{0};
+    std::atomic<const detail::KeyData*> data{nullptr};
+  };
+  explicit KeySlots(std::size_t n) : mask(n - 1), slots(new Slot[n]) {}
   std::size_t mask;
-  std::unique_ptr<std::atomic<const detail::KeyData*>[]> slots;
+  std::unique_ptr<Slot[]> slots;
 
   const detail::KeyData* find(std::string_view name, std::size_t h) const {
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      const detail::KeyData* d = slots[i].load(std::memory_order_acquire);
+      const detail::KeyData* d = slots[i].data.load(std::memory_order_acquire);
       if (!d) return nullptr;
-      if (d->textHash == h && d->name == name) return d;
+      if (slots[i].hash.load(std::memory_order_relaxed) == h && d->name == name) return d;
     }
   }
   void place(const detail::KeyData* d) {
     for (std::size_t i = d->textHash & mask;; i = (i + 1) & mask) {
-      if (!slots[i].load(std::memory_order_relaxed)) {
-        slots[i].store(d, std::memory_order_release);
+      if (!slots[i].data.load(std::memory_order_relaxed)) {
+        slots[i].hash.store(d->textHash, std::memory_order_relaxed);
+        slots[i].data.store(d, std::memory_order_release);
         return;
       }
     }
@@ -210,11 +215,52 @@ std::string Value::toDisplay() const {
 // ---- Table ----------------------------------------------------------------
 
 // Small records are searched linearly (a pointer compare per field, faster
-// than hashing); tables with many fields keep a hash index beside the list.
+// than hashing); tables with many fields keep a hash index beside the list:
+// one flat array of (key, position) slots, at most half full, probed in
+// order from the key's slot. Nothing is allocated per key, so building the
+// index of a large table costs time in proportion to its fields.
 static constexpr std::size_t kIndexFrom = 16;
 
 struct Table::Index {
-  std::unordered_map<const void*, std::uint32_t> pos;
+  struct Slot {
+    const void* key = nullptr;
+    std::uint32_t pos = 0;
+  };
+  std::vector<Slot> slots;
+  unsigned shift = 64;
+  std::size_t used = 0;
+
+  std::size_t home(const void* key) const {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> shift);
+  }
+  const Slot* find(const void* key) const {
+    std::size_t mask = slots.size() - 1;
+    for (std::size_t i = home(key);; i = (i + 1) & mask) {
+      const Slot& s = slots[i];
+      if (s.key == key) return &s;
+      if (!s.key) return nullptr;
+    }
+  }
+  void put(const void* key, std::uint32_t pos) {
+    std::size_t mask = slots.size() - 1;
+    for (std::size_t i = home(key);; i = (i + 1) & mask) {
+      Slot& s = slots[i];
+      if (!s.key || s.key == key) {
+        if (!s.key) ++used;
+        s = {key, pos};
+        return;
+      }
+    }
+  }
+  // Room for n keys at most half full.
+  void reset(std::size_t n) {
+    std::size_t size = 32;
+    unsigned bits = 5;
+    while (size < n * 2) size *= 2, ++bits;
+    slots.assign(size, Slot{});
+    shift = 64 - bits;
+    used = 0;
+  }
 };
 
 void Table::IndexDeleter::operator()(Index* i) const { delete i; }
@@ -273,8 +319,8 @@ TableRef Table::record(std::initializer_list<Field> fields) {
 
 const Value* Table::find(const Key& k) const {
   if (index_) {
-    auto it = index_->pos.find(keyId(k));
-    return it == index_->pos.end() ? nullptr : &fields_[it->second].second;
+    const Index::Slot* s = index_->find(keyId(k));
+    return s ? &fields_[s->pos].second : nullptr;
   }
   for (const auto& f : fields_)
     if (f.first == k) return &f.second;
@@ -297,9 +343,8 @@ void Table::rebuildIndex() {
     return;
   }
   if (!index_) index_.reset(new Index());
-  index_->pos.clear();
-  index_->pos.reserve(fields_.size() * 2);
-  for (std::uint32_t i = 0; i < fields_.size(); ++i) index_->pos[keyId(fields_[i].first)] = i;
+  index_->reset(fields_.size());
+  for (std::uint32_t i = 0; i < fields_.size(); ++i) index_->put(keyId(fields_[i].first), i);
 }
 
 void Table::set(const Key& k, Value v) {
@@ -307,8 +352,7 @@ void Table::set(const Key& k, Value v) {
   ++fieldsVersion_;
   std::size_t at = fields_.size();
   if (index_) {
-    auto it = index_->pos.find(keyId(k));
-    if (it != index_->pos.end()) at = it->second;
+    if (const Index::Slot* s = index_->find(keyId(k))) at = s->pos;
   } else {
     for (std::size_t i = 0; i < fields_.size(); ++i)
       if (fields_[i].first == k) {
@@ -327,10 +371,10 @@ void Table::set(const Key& k, Value v) {
   }
   if (v.isNil()) return;
   fields_.emplace_back(k, std::move(v));
-  if (index_)
-    index_->pos[keyId(k)] = static_cast<std::uint32_t>(fields_.size() - 1);
+  if (index_ && (index_->used + 1) * 2 <= index_->slots.size())
+    index_->put(keyId(k), static_cast<std::uint32_t>(fields_.size() - 1));
   else if (fields_.size() >= kIndexFrom)
-    rebuildIndex();
+    rebuildIndex();  // grows the index to twice the fields
 }
 
 double Table::num(const Key& k, double def) const {

@@ -57,7 +57,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
   bool start_array(std::size_t) override { return open(true); }
   bool end_array() override { return close(); }
   bool key(string_t& k) override {
-    keys_.back() = std::move(k);
+    keys_.back() = Key(k);
     return true;
   }
   bool parse_error(std::size_t pos, const std::string&, const nlohmann::detail::exception& ex) override {
@@ -72,7 +72,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
     bool array;
   };
   std::vector<Frame> stack_;
-  std::vector<std::string> keys_;
+  std::vector<Key> keys_;  // the key each open object waits to fill
 
   bool put(Value v) {
     if (stack_.empty()) {
@@ -85,7 +85,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
       // nothings are dropped like any list end.
       f.t->mutableItems().push_back(std::move(v));
     } else if (!v.isNil()) {
-      f.t->set(Key(keys_.back()), std::move(v));
+      f.t->set(keys_.back(), std::move(v));
     }
     return true;
   }
@@ -98,7 +98,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
     t->readAsArray = array;
     put(Value(t));
     stack_.push_back({t, array});
-    keys_.emplace_back();
+    keys_.emplace_back(std::string_view());
     return true;
   }
   bool close() {

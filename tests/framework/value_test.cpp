@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -214,6 +215,39 @@ TEST(Value, ManyFieldsUseTheIndexConsistently) {
   t->set("k1", 1000);
   EXPECT_EQ(t->num("k1"), 1000);
   EXPECT_EQ(t->fieldCount(), 66u);
+}
+
+TEST(Value, TheIndexOfALargeTableAgreesWithAPlainModel) {
+  // Random writes and removals over a few hundred keys, so the table crosses
+  // the size where it keeps an index, grows it and rebuilds it often; the
+  // fields and their order must match a plain list of (key, value).
+  Rng gen(99);
+  TableRef t = Table::make();
+  std::vector<std::pair<std::string, int>> model;
+  for (int step = 0; step < 6000; ++step) {
+    std::string key = "k" + std::to_string(gen.range(0, 299));
+    auto it = std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == key; });
+    if (gen.unit() < 0.35) {
+      t->remove(key);
+      if (it != model.end()) model.erase(it);
+    } else {
+      t->set(key, step);
+      if (it != model.end()) it->second = step;
+      else model.emplace_back(key, step);
+    }
+    if (step % 500 == 0 || step == 5999) {
+      ASSERT_EQ(t->fieldCount(), model.size()) << step;
+      for (std::size_t i = 0; i < model.size(); ++i) {
+        ASSERT_EQ(t->fields()[i].first.str(), model[i].first) << step;
+        ASSERT_EQ(t->num(model[i].first, -1), model[i].second) << step;
+      }
+      for (int k = 0; k < 300; ++k) {
+        std::string key2 = "k" + std::to_string(k);
+        bool inModel = std::any_of(model.begin(), model.end(), [&](const auto& e) { return e.first == key2; });
+        ASSERT_EQ(t->has(key2), inModel) << step << " " << key2;
+      }
+    }
+  }
 }
 
 TEST(ValueJson, NumbersKeepTheirStoredForm) {
