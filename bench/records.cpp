@@ -9,6 +9,7 @@
 
 #include "content/catalogue.h"
 #include "content/conditions.h"
+#include "content/keys.h"
 #include "framework/rng.h"
 #include "framework/value.h"
 #include "framework/value_json.h"
@@ -52,8 +53,8 @@ const vm::Catalogue& shippedCatalogue() {
 void BM_ReadKeyConstant(benchmark::State& state) {
   TableRef c = sampleCard();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(c->num(VM_KEY("dmg")));
-    benchmark::DoNotOptimize(c->num(VM_KEY("weak")));
+    benchmark::DoNotOptimize(c->num(vm::k::dmg));
+    benchmark::DoNotOptimize(c->num(vm::k::weak));
   }
   state.SetItemsProcessed(state.iterations() * 2);
 }
@@ -100,8 +101,7 @@ void readCards(benchmark::State& state) {
     if constexpr (Text) {
       for (const std::string& n : names) sum += c->num(Key(n));
     } else {
-      sum += c->num(VM_KEY("dmg")) + c->num(VM_KEY("armor")) + c->num(VM_KEY("weak")) +
-             c->num(VM_KEY("energy"));
+      sum += c->num(vm::k::dmg) + c->num(vm::k::armor) + c->num(vm::k::weak) + c->num(vm::k::energy);
     }
   }
   benchmark::DoNotOptimize(sum);
