@@ -25,35 +25,48 @@ void setHp(Battle& b, UnitId u, double v) { b.unit(u).record->set(k::hp, v); }
 
 }  // namespace
 
-double calcDmg(Battle& b, UnitId tid, double dmg, double strX, int dtype, UnitId sid) {
-  const KnownStats& k = b.stats.k();
-  const Unit& t = b.unit(tid);
-  const Unit* s = sid == kNoUnit ? nullptr : &b.unit(sid);
+double hitAmount(double dmg, double strX, int dtype, const HitSource* s, const HitTarget* t) {
   double amount = dmg;
-  if (t.stat(k.intangible) != 0) amount = 1;
+  if (t && t->intangible != 0) amount = 1;
   if (dtype == DTYPE_TRUE || dtype == DTYPE_DIRECT) {
-    if (s && s->stat(k.dmgmultiply) > 0) amount *= s->stat(k.dmgmultiply);
+    if (s && s->dmgmultiply > 0) amount *= s->dmgmultiply;
     return amount;
   }
   if (s) {
-    amount += s->stat(k.str) * strX;
+    amount += s->str * strX;
     if (amount < 0) amount = 0;
-    amount += s->stat(k.dmgOnce);
-    if (s->stat(k.weak) > 0) amount *= 0.75;
+    amount += s->dmgOnce;
+    if (s->weak > 0) amount *= 0.75;
   }
-  if (t.stat(k.vulnerable) > 0) amount *= 1.5;
-  if (double v = t.stat(k.vulnerability); v != 0) amount *= (100 + v) / 100;
+  if (t && t->vulnerable > 0) amount *= 1.5;
+  if (t && t->vulnerability != 0) amount *= (100 + t->vulnerability) / 100;
   if (s) {
-    if (s->stat(k.dmgmultiply) > 0) amount *= s->stat(k.dmgmultiply);
-    if (double ap = s->stat(k.armorpiercing); ap > 0 && t.stat(k.armor) > 0)
-      amount = std::floor(amount * (100 + ap) / 100);
+    if (s->dmgmultiply > 0) amount *= s->dmgmultiply;
+    if (s->armorpiercing > 0 && t && t->armor > 0) amount = std::floor(amount * (100 + s->armorpiercing) / 100);
   }
-  if (t.stat(k.intangible) != 0) amount = 1;
-  if (s && s->ignoresDmg) {
+  if (t && t->intangible != 0) amount = 1;
+  return std::floor(amount);
+}
+
+double blockAmount(double armor, double dexX, double dex, double frail) {
+  if (dex != 0) armor += dex * dexX;
+  if (frail > 0 && dexX != 0) armor = std::floor(armor * 0.75);
+  return armor;
+}
+
+double calcDmg(Battle& b, UnitId tid, double dmg, double strX, int dtype, UnitId sid) {
+  const KnownStats& k = b.stats.k();
+  const Unit& t = b.unit(tid);
+  HitTarget target{t.stat(k.intangible), t.stat(k.vulnerable), t.stat(k.vulnerability), t.stat(k.armor)};
+  if (sid == kNoUnit) return hitAmount(dmg, strX, dtype, nullptr, &target);
+  const Unit& s = b.unit(sid);
+  HitSource source{s.stat(k.str), s.stat(k.dmgOnce), s.stat(k.weak), s.stat(k.dmgmultiply), s.stat(k.armorpiercing)};
+  double amount = hitAmount(dmg, strX, dtype, &source, &target);
+  if (s.ignoresDmg && dtype != DTYPE_TRUE && dtype != DTYPE_DIRECT) {
     addText(b, sid, TextKind::Miss, 0, kNoStat, false);
     amount = 0;
   }
-  return std::floor(amount);
+  return amount;
 }
 
 double takeDmg(Battle& b, UnitId tid, double dmg, double strX, int dtype, UnitId sid, bool eventable) {

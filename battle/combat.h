@@ -7,6 +7,24 @@
 
 namespace vm::battle {
 
+// What the hit formula reads of the hitting and the hit combatant (their
+// stacks by name). The rule text previews a card's damage with the same
+// formula, from a combatant it may only know by its record.
+struct HitSource {
+  double str = 0, dmgOnce = 0, weak = 0, dmgmultiply = 0, armorpiercing = 0;
+};
+struct HitTarget {
+  double intangible = 0, vulnerable = 0, vulnerability = 0, armor = 0;
+};
+// The hit formula: strength times strX (the sum never below 0), dmgOnce,
+// weak, vulnerable, vulnerability, the damage multiplier, armour piercing,
+// intangible; true and direct damage take only the multiplier. A missing
+// source or target adds nothing of its own. Rounded down.
+double hitAmount(double dmg, double strX, int dtype, const HitSource* source, const HitTarget* target);
+// The block a record gives its source: dexterity counts dexX times, and
+// frail takes a quarter off (rounded down) unless dexX is 0.
+double blockAmount(double armor, double dexX, double dex, double frail);
+
 // The amount of a hit after the combatant modifiers, before block.
 double calcDmg(Battle& b, UnitId target, double dmg, double strX, int dtype, UnitId source);
 // A hit: prevention, block, HP, kill and hit events. Returns the HP lost.

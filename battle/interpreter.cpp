@@ -479,9 +479,7 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
     if (present(rec, k::armorPerCardInHand))
       armor += rec.num(k::armorPerCardInHand) * static_cast<double>(b.piles.liveInHand());
     if (armor != 0) {
-      double dexX = cardDexX(rec);
-      if (double dex = s.stat(k.dex); dex != 0) armor += dex * dexX;
-      if (s.stat(k.frail) > 0 && dexX != 0) armor = std::floor(armor * 0.75);
+      armor = blockAmount(armor, cardDexX(rec), s.stat(k.dex), s.stat(k.frail));
       if (double focus = ownerFocus(b, s); focus != 0) armor += focus;
       addStat(b, source, k.armor, armor, source);
     }
