@@ -31,7 +31,7 @@
   X(battle_start) X(battle_won) X(battlefervor) X(battlefervorMlt) X(behind) X(blinded) X(blood_spray1) X(blood_spray2) X(blur) \
   X(boss) X(build_crash_small) X(bosses) X(callback) X(candleblue) X(candlered) X(card) X(card1) X(card2) X(card3) \
   X(card_played_this_turn) X(card_type_all_hand) X(cardonbattle) X(cardontreasure) X(cardPicks) X(cardRnd) \
-  X(cardRndColorless) X(cards) X(cards_game) X(cards_indexes) X(cards_log) X(cardsreward) X(change) \
+  X(cardRndColorless) X(cards) X(cards_game) X(cards_indexes) X(cards_log) X(cardsreward) X(chance) X(change) \
   X(changePick) X(changeX) X(charm) X(charmdouble) X(charmMlt) X(cheapretainer) X(cheat) X(choose) \
   X(chooseOneRandom) X(cleanse) X(cleanStartingDeck) X(cloneAttr) X(cloot) X(colorblind) X(condition) \
   X(conditions) X(confuse) X(consume) X(consumePain) X(copies) X(corpseexplosion) X(corruption) \
@@ -56,7 +56,7 @@
   X(interrupt) X(invincible) X(kill) X(killed) X(label) X(lbl) X(lifelink) X(limit) X(list) \
   X(lives) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_drain_life_cast) X(magic_drain_life_target) X(magic_poison_cast) X(map) X(map_point) X(maximumpain) X(min) X(minhp) X(minigame) \
   X(minion) X(missingHP) X(mods) X(money) X(money_bonus) X(money_heals) X(moneylose) X(more) X(msg) \
-  X(nextCards) X(nextTurn) X(norest) X(nosmith) X(nulify) X(number) X(nxt1) X(nxt2) X(obj) X(onAdd) X(once) X(onConditions) X(onCount) \
+  X(nextCards) X(nextTurn) X(norest) X(nosmith) X(nothing) X(nulify) X(number) X(nxt1) X(nxt2) X(obj) X(onAdd) X(once) X(onConditions) X(onCount) \
   X(onDead) X(onDiscard) X(onDraw) X(onEvent) X(onExhaust) X(onExpire) X(onFail) X(onHalf) X(onKill) \
   X(onlyKeepZero) X(onNegativeCard) X(onPet) X(onRetain) X(onShift) X(onStack) X(onTurn) \
   X(onUpgrade) X(onUse) X(order) X(otherwise) X(owner) X(pain) X(parties) X(party) X(passive) X(peek) \
