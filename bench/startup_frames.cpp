@@ -2,11 +2,14 @@
 // plate, the start-up chunk, then frames until every start-up step has run
 // and the curtain has gone (at most 120). Each frame's time is a counter
 // (f01, f02 ...), with frame_max_ms, frames_over_budget (16.7 ms) and
-// chunk_ms (the work before the first frame). HeadlessExit: opening the
+// chunk_ms (the work before the first frame); the same as time the game's
+// thread itself spent (c01, c02 ..., cpu_frame_max_ms, cpu_frames_over_budget),
+// which a busy machine does not inflate. HeadlessExit: opening the
 // headless frame with sound and closing it again, the close timed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,6 +27,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+// CPU time of this thread in ms.
+double threadMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
 
 Config headless(bool audio) {
   Config cfg;
@@ -74,21 +83,28 @@ void StartupFrames(benchmark::State& st) {
       title->removeSelf();
       removeFrameHook(titleHook);
     });
-    double worst = 0;
-    int over = 0;
+    double worst = 0, cpuWorst = 0;
+    int over = 0, cpuOver = 0;
     for (int f = 1; f <= 120; ++f) {
       auto t1 = Clock::now();
+      double c1 = threadMs();
       frame();
-      double ms = msSince(t1);
+      double ms = msSince(t1), cpu = threadMs() - c1;
       char name[8];
       std::snprintf(name, sizeof name, "f%02d", f);
       st.counters[name] = ms;
+      std::snprintf(name, sizeof name, "c%02d", f);
+      st.counters[name] = cpu;
       worst = std::max(worst, ms);
+      cpuWorst = std::max(cpuWorst, cpu);
       over += ms > 1000.0 / 60 ? 1 : 0;
+      cpuOver += cpu > 1000.0 / 60 ? 1 : 0;
       if (vm::startupSteps().finished() && !vm::loading_wnd()) break;
     }
     st.counters["frame_max_ms"] = worst;
     st.counters["frames_over_budget"] = over;
+    st.counters["cpu_frame_max_ms"] = cpuWorst;
+    st.counters["cpu_frames_over_budget"] = cpuOver;
     shutdown();
     std::filesystem::remove_all(docs);
   }
