@@ -26,6 +26,7 @@ const std::map<std::string, std::string> kColdFiles = {
     {"core/records.cpp", "the records' defaults, files and migration: start-up and saving"},
     {"core/packs.cpp", "the content packs and the catalogue's preparation: start-up only"},
     {"core/main.cpp", "the start-up chunk and its steps"},
+    {"core/cloud.cpp", "the cloud copy of the profile: saving and loading the profile"},
     {"core/app/vellmoor_main.cpp", "the program's entry"},
 };
 
