@@ -48,13 +48,13 @@
   X(event) X(event2) X(event_obj) X(eventAll) X(events) X(evoke) X(evokePassive) X(evokeReSummon) X(exhaust) \
   X(exhaust_fail) X(exhausted) X(exhausted_battle) X(exhausted_turn) X(expire) X(expireAtEnd) X(extraenergy) X(extraX) X(extrax) X(feed) \
   X(fight) X(filter) X(focus) X(force) X(forgerest) X(frail) X(freeattack) X(freecast) X(frozen) \
-  X(game) X(getAddDmgByAttr) X(gfx) X(gfx_source) X(gfx_target) X(go) X(gtype) X(guard) X(hand) X(handicaps) X(harm) \
+  X(game) X(getAddDmgByAttr) X(gfx) X(gfx_source) X(gfx_target) X(go) X(group) X(gtype) X(guard) X(hand) X(handicaps) X(harm) \
   X(harmByAttr) X(harmed) X(harmToBlock) X(heal) X(healed) X(healing) X(healTarget) X(healUp) X(height) X(herobonus) \
   X(hidden) X(hiddennoenemies) X(hiddentreasure) X(hideRelics) X(hint) X(hinted) X(hold) X(hp) X(hpadd) \
   X(hpleft) X(hpLess) X(hpLessEx) X(hpmax) X(hpmaxex) X(hpmaxper) X(hpMore) X(hpPer) X(hue) X(icon) X(id) \
   X(ifDraw) X(ifEnemy) X(ifSelf) X(ignore) X(ignoreHarm) X(ini) X(innate) X(intangible) X(intend) \
   X(interrupt) X(invincible) X(kill) X(killed) X(label) X(lbl) X(lifelink) X(limit) X(list) \
-  X(lives) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_drain_life_cast) X(magic_drain_life_target) X(magic_poison_cast) X(map) X(map_point) X(maximumpain) X(min) X(minhp) X(minigame) \
+  X(lives) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(ltype) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_drain_life_cast) X(magic_drain_life_target) X(magic_poison_cast) X(map) X(map_point) X(maximumpain) X(min) X(minhp) X(minigame) \
   X(minion) X(missingHP) X(mods) X(money) X(money_bonus) X(money_heals) X(moneylose) X(more) X(msg) \
   X(nextCards) X(nextTurn) X(norest) X(nosmith) X(nothing) X(nulify) X(number) X(nxt1) X(nxt2) X(obj) X(onAdd) X(once) X(onConditions) X(onCount) \
   X(onDead) X(onDiscard) X(onDraw) X(onEvent) X(onExhaust) X(onExpire) X(onFail) X(onHalf) X(onKill) \

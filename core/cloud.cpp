@@ -118,7 +118,7 @@ bool plainText(const Value& v, std::size_t max) {
 void openConfirmation(const platform::GroupRef& facemc, TableRef cloud) {
   const TableRef& local = save_obj();
   auto unlocksCount = [](const Table& p) {
-    TableRef u = p.tbl(VM_KEY("unlocks"));
+    ConstTableRef u = p.tbl(VM_KEY("unlocks"));
     return u ? u->fieldCount() + u->size() : 0;
   };
   std::vector<std::string> txt = {
@@ -229,7 +229,7 @@ std::string cloudProfileFault(const Table& p) {
   Value version = p.get(VM_KEY("version"));
   if (!(version.isNumber() || (version.isString() && plainText(version, 32) && !version.asString().empty())))
     return "no version";
-  TableRef unlocks = p.tbl(VM_KEY("unlocks"));
+  ConstTableRef unlocks = p.tbl(VM_KEY("unlocks"));
   if (!unlocks) return "no unlocks";
   if (unlocks->size() > 0) return "unlocks is not a map";
   for (const auto& [k, v] : unlocks->fields())
@@ -238,7 +238,7 @@ std::string cloudProfileFault(const Table& p) {
     Value v = p.get(Key(key));
     if (!v.isNil() && !v.isTable()) return std::string(key) + " is not a table";
   }
-  if (TableRef stats = p.tbl(VM_KEY("stats")))
+  if (ConstTableRef stats = p.tbl(VM_KEY("stats")))
     for (const auto& [k, v] : stats->fields())
       if (!(v.isNumber() || v.isBool() || v.isString())) return "a statistic of the wrong type";
   for (const char* key : {"diamonds", "hammers", "winsByClass"}) {
@@ -262,7 +262,7 @@ std::string cloudProfileFault(const Table& p) {
     if (!list) return "potions is not a table";
     auto check = [](const Value& key, const Value& rec) -> std::string {
       if (key.isString() && !safeName(key.asString())) return "a potion with an unsafe name";
-      TableRef r = rec.asTable();
+      ConstTableRef r = rec.asTable();
       if (!r) return "a potion that is not a record";
       Value tag = r->get(VM_KEY("tag"));
       if (!tag.isNil() && !(tag.isString() && safeName(tag.asString()))) return "a potion with an unsafe name";
@@ -345,10 +345,10 @@ void loadCloud(const platform::GroupRef& facemc) {
 }
 
 void uploadTempCards(const std::string& heroClass) {
-  std::vector<TableRef> chosen;
-  if (TableRef list = cards())
+  std::vector<ConstTableRef> chosen;
+  if (ConstTableRef list = cards())
     for (const Value& c : list->items())
-      if (TableRef card = c.asTable(); card && card->str(VM_KEY("class")) == heroClass) chosen.push_back(card);
+      if (ConstTableRef card = c.asTable(); card && card->str(VM_KEY("class")) == heroClass) chosen.push_back(card);
   std::shared_ptr<Firebase> forge = chosen.empty() ? nullptr : database("forge");
   if (chosen.empty() || !forge) {
     if (!chosen.empty()) log("cards upload: no shared-cards database address is set");
@@ -360,9 +360,9 @@ void uploadTempCards(const std::string& heroClass) {
   };
   auto count = std::make_shared<Count>();
   count->left = chosen.size();
-  for (const TableRef& card : chosen) {
+  for (const ConstTableRef& card : chosen) {
     std::string tag = card->str(VM_KEY("tag"));
-    forge->put(DbPath{"cardstemp", tag}, Value(card), {}, [count, tag](const DbResult& r) {
+    forge->put(DbPath{"cardstemp", tag}, Value::readOnly(card), {}, [count, tag](const DbResult& r) {
       if (r.isError) log("cards upload: " + tag + ": " + r.error);
       else ++count->confirmed;
       if (--count->left == 0) show_msg("cards uploaded: " + std::to_string(count->confirmed));

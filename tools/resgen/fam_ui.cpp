@@ -180,6 +180,19 @@ void roundButton(const std::string& path, const std::string& iconName, Rgba plat
   savePng(c, path);
 }
 
+// A gold coin, shown at its own size: the coins that fly from an event's
+// option into the gold counter.
+void coin() {
+  Canvas c(24, 24);
+  c.fillCircle(12, 12, 11.5, kInk);
+  c.fillCircle(12, 12, 10.5, kGold);
+  c.fillCircle(12, 12, 7.5, shade(kGold, 0.8));
+  c.fillCircle(12, 12, 6.5, kGold);
+  c.fillRoundRect(11, 8, 2, 8, 1, shade(kBronze, 0.9));
+  c.fillEllipse(9, 7, 4, 2.2, kGoldLight);
+  savePng(c, "image/money_.png");
+}
+
 // Ten masks of a card being eaten: white keeps, black hides. Each frame
 // takes larger bites from the edges; frame 10 is nearly gone. The border
 // stays black so that nothing outside the mask shows.
@@ -277,6 +290,7 @@ void makeUi() {
   switchButton("image/gui/btnMinus.png", false);
   chainLink();
   badge();
+  coin();
   roundButton("image/button/ok.png", "check-mark", rgb(0x2f7a3a));
   roundButton("image/button/cancel.png", "cancel", rgb(0x8a2b2b));
   roundButton("image/button/restart.png", "anticlockwise-rotation", rgb(0x2f4f8a));
