@@ -8,6 +8,7 @@
 #include "art/tavikShaderMulti.h"
 #include "content/catalogue.h"
 #include "content/run_content.h"
+#include "core/main_quest.h"
 #include "core/packs.h"
 #include "core/question.h"
 #include "core/records.h"
@@ -234,6 +235,7 @@ void startUp(const StartOptions& options) {
 
   addLangListener(addPetNames);
   installStatSubmitter();
+  installActionInterpreter();
   startupSteps().reset();
   if (display) {
     art::game_art()->onLoad = [](art::OstrelArt&) { onArtLoaded(); };

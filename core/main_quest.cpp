@@ -12,7 +12,10 @@
 #include "content/data_relics.h"
 #include "content/keys.h"
 #include "content/potions.h"
+#include "core/deck.h"
+#include "core/loot.h"
 #include "core/records.h"
+#include "core/relics.h"
 #include "core/run_reset.h"
 #include "core/scenes.h"
 #include "framework/buildflags.h"
@@ -21,6 +24,7 @@
 #include "framework/log.h"
 #include "framework/tavikHelper.h"
 #include "framework/tavikLang.h"
+#include "framework/tavikScale.h"
 #include "framework/tavikWidgets.h"
 #include "framework/value_json.h"
 #include "platform/tween.h"
@@ -40,39 +44,12 @@ QuestFace& noLayerFace() {
   return face;
 }
 
-QuestRunOps& questRunOps() {
-  static QuestRunOps ops = [] {
-    auto missing = [](const char* what) { log(std::string("action: ") + what + " is not there yet"); };
-    QuestRunOps o;
-    o.addCardObj = [missing](const TableRef&) { return missing("addCardObj"), false; };
-    o.addCard = [missing](std::string_view) { return missing("addCard"), false; };
-    o.removeCardByTag = [missing](std::string_view) { return missing("removeCardByTag"), 0; };
-    o.upgradeCard = [missing](Table&, DeckCardView*, bool) { return missing("upgradeCard"), false; };
-    o.transformCard = [missing](Table&, DeckCardView*) { return missing("transformCard"), false; };
-    o.addCardAni = [missing](const TableRef&, bool) { missing("addCardAni"); };
-    o.getCardLoot = [missing](int, std::optional<int>, std::optional<std::string>, bool) {
-      return missing("getCardLoot"), TableRef();
-    };
-    o.getRelicLoot = [missing](std::optional<int>, bool) {
-      return missing("getRelicLoot"), std::optional<std::string>();
-    };
-    o.addRelic = [missing](std::string_view, QuestFace*) { return missing("addRelic"), false; };
-    o.removeRelic = [missing](std::string_view, QuestFace*) { return missing("removeRelic"), false; };
-    o.handleLoginObj = [missing](const Table&, QuestFace*) { missing("handleLoginObj"); };
-    o.describe = [](const Table&) { return std::vector<std::string>(); };
-    return o;
-  }();
-  return ops;
-}
-
-bool upgradeableCard(Table& card) {
-  if (!card.has(k::lvl)) card.set(k::lvl, 1);
-  return (card.num(k::lvl) < 2 || card.flag(k::unlimited)) && card.str(k::class_) != "negative";
+ActionDescriber& actionDescriber() {
+  static ActionDescriber d;
+  return d;
 }
 
 namespace {
-
-QuestRunOps& ops() { return questRunOps(); }
 
 std::string replaced(std::string text, std::string_view word, const std::string& by) {
   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + by.size()))
@@ -97,22 +74,6 @@ TableRef runList(const Key& key) {
 }
 
 TableRef deck() { return runList(k::deck); }
-
-bool removeByIdentity(const TableRef& card) {
-  TableRef d = deck();
-  const auto& items = d->items();
-  for (std::size_t i = items.size(); i-- > 0;)
-    if (items[i].tablePtr() == card.get()) {
-      d->removeAt(i + 1);
-      return true;
-    }
-  return false;
-}
-
-bool ownsRelic(const std::string& tag) {
-  ConstTableRef relics = std::as_const(*login_obj()).tbl(k::relics);
-  return relics && relics->flag(Key(tag));
-}
 
 // One application of a table with everything nested in it and everything
 // its pick windows do later.
@@ -159,6 +120,18 @@ struct Flow {
   }
 };
 using FlowRef = std::shared_ptr<Flow>;
+
+// The flow being applied now: an action table applied while it runs (a
+// relic's quest, gained by one of its steps) belongs to it.
+FlowRef& activeFlow() {
+  static FlowRef active;
+  return active;
+}
+struct Active {
+  explicit Active(const FlowRef& f) : before(activeFlow()) { activeFlow() = f; }
+  ~Active() { activeFlow() = before; }
+  FlowRef before;
+};
 
 enum class Step { Goes, Ends };
 enum class Picked { Nothing, AtOnce, Window };
@@ -217,12 +190,14 @@ Picked pick(const FlowRef& flow, const TableRef& list, const Value& amount, bool
   p.sx = flow->sx;
   p.sy = flow->sy;
   p.onPick = [flow, onPick = std::move(onPick)](const TableRef& c, DeckCardView* view) {
+    Active in(flow);
     if (!flow->over && c) onPick(c, view);
   };
   auto closed = std::make_shared<bool>(false);
   p.onClose = [flow, closed, closeEntersMap] {
     if (*closed) return;  // however many ways it is closed, it ends once
     *closed = true;
+    Active in(flow);
     flow->open = false;
     if (closeEntersMap) flow->mapWanted = true;
     flow->settle();
@@ -274,7 +249,7 @@ void rewardFor(const FlowRef& flow, const ConstTableRef& t, const Table& card) {
 }
 
 void gainRelic(Flow& f, const std::string& tag) {
-  if (!tag.empty()) ops().addRelic(tag, f.face);
+  if (!tag.empty()) addRelic(tag, f.face);
 }
 
 void priceStep(const FlowRef& flow, const ConstTableRef& price) {
@@ -287,7 +262,7 @@ void priceStep(const FlowRef& flow, const ConstTableRef& price) {
       if (key == k::relic) {
         std::string tag = v.asString();
         if (ownsRelic(tag)) {
-          ops().removeRelic(tag, f.face);
+          removeRelic(tag, f.face);
           f.face->refreshRelics();
           paid = true;
         }
@@ -304,7 +279,7 @@ void priceStep(const FlowRef& flow, const ConstTableRef& price) {
           paid = true;
         }
       } else if (key == k::card) {
-        if (ops().removeCardByTag(v.asString()) > 0) {
+        if (removeCardByTag(v.asString()) > 0) {
           f.face->deckSizeRefresh();
           paid = true;
         }
@@ -326,7 +301,8 @@ void searchStep(const FlowRef& flow, const ConstTableRef& t) {
     TableRef found = Table::make();
     found->setAny(key, value);
     found->set(k::proceed, false);
-    std::vector<std::string> phrases = ops().describe(*found);
+    std::vector<std::string> phrases;
+    if (actionDescriber()) phrases = actionDescriber()(*found);
     std::string text;
     for (const std::string& p : phrases) text += (text.empty() ? "" : ", ") + p;
     if (!text.empty()) f.face->toast(text);
@@ -358,7 +334,7 @@ void removalStep(const FlowRef& flow, const ConstTableRef& t, bool& noMap) {
       log("action: removecard names no card: " + word);
       return;
     }
-    ops().removeCardByTag(word);
+    removeCardByTag(word);
     rewardFor(flow, t, *card);
     f.face->deckSizeRefresh();
     return;
@@ -367,7 +343,7 @@ void removalStep(const FlowRef& flow, const ConstTableRef& t, bool& noMap) {
   Picked got = pick(
       flow, deckWhere([](Table&) { return true; }), v, false, get_txt("event_removecard_" + id + "_txt"),
       [flow, t](const TableRef& card, DeckCardView*) {
-        if (!removeByIdentity(card)) return;
+        if (!removeCardObj(card)) return;
         rewardFor(flow, t, *card);
         flow->face->deckSizeRefresh();
       },
@@ -382,7 +358,7 @@ void upgradeByType(int ctype, int wanted) {
     TableRef d = deck();
     if (d->size() == 0) break;
     TableRef card = d->writableRef(d->at(static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(d->size())))));
-    if (card && card->num(k::ctype) == ctype && ops().upgradeCard(*card, nullptr, true)) ++done;
+    if (card && card->num(k::ctype) == ctype && upgradeCard(card, nullptr, true)) ++done;
   }
 }
 
@@ -447,11 +423,11 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
         if (owned.truthy())
           if (ConstTableRef r = findRelic(catalogue(), tag.str()); r && r->num(k::rarity, -1) == 0)
             starting.push_back(tag.str());
-    for (const std::string& tag : starting) ops().removeRelic(tag, face);
+    for (const std::string& tag : starting) removeRelic(tag, face);
     face->refreshRelics();
   }
   // 6.
-  if (ConstTableRef login = t.tbl(k::login)) ops().handleLoginObj(*login, face);
+  if (ConstTableRef login = t.tbl(k::login)) handleLoginObj(*login, face);
   // 7.
   if (t.has(k::search)) {
     searchStep(flow, item);
@@ -523,11 +499,11 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
     if (v.isString() && findRelic(catalogue(), v.asString())) {
       gainRelic(f, v.asString());
     } else if (v.isNumber()) {
-      ops().getRelicLoot(3, false);  // dropped: it fills an empty pool
+      getRelicLoot(3, false);  // dropped: it fills an empty pool
       ConstTableRef pool = std::as_const(*run).tbl(k::rloot);
       if (pool && pool->size() > 0)
         for (std::int64_t i = 0; i < v.asInt(); ++i)
-          if (auto tag = ops().getRelicLoot(3, false)) gainRelic(f, *tag);
+          if (auto tag = getRelicLoot(3, false)) gainRelic(f, *tag);
     } else {
       log("action: relic names no relic: " + v.toDisplay());
     }
@@ -536,9 +512,9 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
   // 17.
   if (t.has(k::cardRnd)) {
     for (std::int64_t i = 0; i < t.integer(k::cardRnd); ++i) {
-      TableRef offer = ops().getCardLoot(5, std::nullopt, run->str(k::class_), false);
+      TableRef offer = getCardLoot(5, std::nullopt, run->str(k::class_), false);
       if (!offer || offer->size() == 0) break;
-      ops().addCardObj(offer->writableRef(table::random(offer, runRng())));
+      addCardObj(offer->writableRef(table::random(offer, runRng())));
     }
     face->deckSizeRefresh();
   }
@@ -567,7 +543,7 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
         log("action: the catalogue has no colourless card");
         break;
       }
-      ops().addCardObj(copyCardForRun(c));
+      addCardObj(copyCardForRun(c));
     }
     face->deckSizeRefresh();
   }
@@ -575,7 +551,7 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
   const Key relicTiers[] = {k::relic1, k::relic2, k::relic3, k::relic4};
   for (int r = 1; r <= 4; ++r)
     if (t.has(relicTiers[r - 1]))
-      if (auto tag = ops().getRelicLoot(r, true)) {
+      if (auto tag = getRelicLoot(r, true)) {
         gainRelic(f, *tag);
         face->refreshRelics();
       }
@@ -598,16 +574,16 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
   for (std::int64_t i = 0; i < t.integer(k::curse); ++i) {
     ConstTableRef c = randomCatalogueCard([](const Table& c) { return c.num(k::ctype) == CTYPE_CURSE; });
     if (!c) break;
-    ops().addCard(c->str(k::tag));
+    addCard(c->str(k::tag));
   }
   // 24, 25.
   if (ConstTableRef list = t.tbl(k::cards)) {
-    for (const Value& v : list->items()) ops().addCard(v.asString());
+    for (const Value& v : list->items()) addCard(v.asString());
     face->deckSizeRefresh();
   }
   if (t.has(k::card)) {
     std::int64_t times = t.has(k::times) ? t.integer(k::times) : 1;
-    for (std::int64_t i = 0; i < times; ++i) ops().addCard(t.str(k::card));
+    for (std::int64_t i = 0; i < times; ++i) addCard(t.str(k::card));
     face->deckSizeRefresh();
   }
   // 26. Pick steps end the table at the pick.
@@ -617,7 +593,7 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
          [fields](const TableRef& card, DeckCardView*) {
            if (fields)
              for (const auto& [key, v] : fields->fields()) card->set(key, v);
-           ops().addCardAni(card, true);
+           addCardAni(card, true);
          },
          !proceedFalse(t));
     return Step::Ends;
@@ -625,7 +601,7 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
   // 27.
   if (t.has(k::dublicate)) {
     pick(flow, deckWhere([](Table&) { return true; }), t.get(k::dublicate), false, "",
-         [](const TableRef& card, DeckCardView*) { ops().addCardObj(card->shallowCopy()); }, true);
+         [](const TableRef& card, DeckCardView*) { addCardObj(card->shallowCopy()); }, true);
     return Step::Ends;
   }
   // 28.
@@ -634,11 +610,11 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
       for (const Value& tag : tags->items())
         for (const Value& v : deck()->items())
           if (TableRef c = deck()->writableRef(v); c && c->str(k::tag) == tag.asString())
-            ops().upgradeCard(*c, nullptr, true);
+            upgradeCard(c, nullptr, true);
       face->deckSizeRefresh();
     } else {
-      pick(flow, deckWhere(upgradeableCard), t.get(k::upgrade), true, "",
-           [](const TableRef& card, DeckCardView* view) { ops().upgradeCard(*card, view, true); }, true);
+      pick(flow, deckWhere([](Table& c) { return canUpgrade(c); }), t.get(k::upgrade), true, "",
+           [](const TableRef& card, DeckCardView* view) { upgradeCard(card, view, true); }, true);
       return Step::Ends;
     }
   }
@@ -648,7 +624,7 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
   // 31.
   if (t.has(k::transform)) {
     pick(flow, deckWhere([](Table&) { return true; }), t.get(k::transform), false, "",
-         [](const TableRef& card, DeckCardView* view) { ops().transformCard(*card, view); }, true);
+         [](const TableRef& card, DeckCardView* view) { transformCard(card, view); }, true);
     return Step::Ends;
   }
   // 32. A chance; a failure with onFail ends the table.
@@ -670,12 +646,12 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
   }
   // 34.
   for (std::int64_t i = 0; i < t.integer(k::upgraderandom); ++i) {
-    TableRef list = deckWhere(upgradeableCard);
+    TableRef list = deckWhere([](Table& c) { return canUpgrade(c); });
     if (list->size() == 0) {
       face->toast(get_txt("nothing_to_pick_from"));
       break;
     }
-    ops().upgradeCard(*list->writableRef(table::random(list, runRng())), nullptr, true);
+    upgradeCard(list->writableRef(table::random(list, runRng())), nullptr, true);
   }
   // 35, 36. Run modes.
   for (const Key& mode : {k::sandbox, k::ascend, k::cheat, k::daily})
@@ -706,7 +682,7 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
     } else {
       pick(flow, deckWhere([](Table&) { return true; }), v, false, "",
            [flow](const TableRef& card, DeckCardView*) {
-             if (removeByIdentity(card)) flow->face->deckSizeRefresh();
+             if (removeCardObj(card)) flow->face->deckSizeRefresh();
            },
            true);
     }
@@ -751,12 +727,41 @@ Step applyTable(const FlowRef& flow, const ConstTableRef& item) {
 }  // namespace
 
 void handle_action(const ConstTableRef& item, double sx, double sy, QuestFace* face) {
+  if (FlowRef joined = activeFlow()) {  // nested in the flow that runs now
+    applyTable(joined, item);
+    return;
+  }
   auto flow = std::make_shared<Flow>();
   flow->face = face ? face : &noLayerFace();
   flow->sx = sx;
   flow->sy = sy;
+  Active in(flow);
   applyTable(flow, item);
   flow->settle();
+}
+
+namespace {
+
+// A screen whose control layer has only a top bar (it is a RunFace, not a
+// QuestFace): its refreshes, and otherwise a screen without a layer.
+struct TopBarOnly : QuestFace {
+  explicit TopBarOnly(RunFace& f) : bar(f) {}
+  RunFace& bar;
+  void refreshRelics() override { bar.refreshRelics(); }
+  void moneyRefresh() override { bar.moneyRefresh(); }
+  void hpRefresh() override { bar.hpRefresh(); }
+};
+
+}  // namespace
+
+void installActionInterpreter() {
+  relicQuestRunner() = [](const ConstTableRef& actions, RunFace* face) {
+    double cx = contentW / 2, cy = contentH / 2;  // relics act from the screen centre
+    if (!face) return handle_action(actions, cx, cy, nullptr);
+    if (auto* q = dynamic_cast<QuestFace*>(face)) return handle_action(actions, cx, cy, q);
+    TopBarOnly bar(*face);
+    handle_action(actions, cx, cy, &bar);
+  };
 }
 
 // ---- the real face ---------------------------------------------------------------

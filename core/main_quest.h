@@ -6,12 +6,11 @@
 //   vm::handle_action(option, x, y, &face);   // from an event screen
 //   vm::handle_action(relic_quest);           // no screen: nothing drawn
 //
-// The keys are handled in one fixed order (the catalogue's action table
-// lists them in that order); a key that
-// takes over the screen (a mini-game, a search, a pick of deck cards, a
-// fight, a callback) ends the table there. Unless the table ended, or
-// says `proceed` false, or replaced the event's options, the map is
-// entered at the end.
+// The keys are handled in one fixed order (the order in which the
+// catalogue's action table lists them); a key that takes over the screen
+// (a mini-game, a search, a pick of deck cards, a fight, a callback) ends
+// the table there. Unless the table ended, says `proceed` false or
+// replaced the event's options, the map is entered at the end.
 //
 // What the interpreter asks of the screen goes through a QuestFace: the
 // scene requests, the toasts, the card-pick windows, the flying coins, the
@@ -20,17 +19,29 @@
 // scenes through the entry operations and toasts, and draws nothing.
 // LayerQuestFace draws on a control layer; tests use a recording fake.
 //
-// One application is one flow. Nested tables (a price's purchase, a
-// chance record, a removal's reward, a found loot) belong to it: their
-// return to the map waits for the end of the whole flow, so it never
-// cuts off a pick window or a scene request that follows. While a pick
-// window of the flow is open, what would take the screen next (another
-// pick window, a battle, a mini-game, a callback) waits for it to close;
-// its close (by its close option, Escape, a right click or the pause
-// switch) then goes on, and in the end enters the map.
+// One application is one flow. Nested tables (a price's purchase, a chance
+// record, a removal's reward, a found loot, the quest of a relic one of its
+// steps gained, a table applied from one of its pick windows) belong to it:
+// their return to the map waits for the end of the whole flow, so it never
+// cuts off a pick window or a scene request that follows, and a flow asks
+// for one scene at most. While a pick window of the flow is open, what
+// would take the screen next (another pick window, a battle, a mini-game,
+// a callback) waits for it to close; its close (by its close option,
+// Escape, a right click or the pause switch: the window's onClose, which
+// ends it once) then goes on, and in the end enters the map.
+//
+// A choice of cards that is decided (a random card, or no more cards than
+// asked for) is taken at once, from the run's generator, without a window;
+// the cards offered for an upgrade are those canUpgrade lists.
 //
 // Damage that leaves the hero at 0 hit points or below ends the run as a
-// defeat does: the run is marked dead, saved and the end screen opens.
+// defeat does: the run is marked dead, the end screen opens and the run is
+// saved. Hit points above a lowered maximum come down to it here, not only
+// when a top bar shows them.
+//
+// `cardRndColorless` gives random colourless cards of the catalogue (class
+// "none", tier above 0); gold heals (`money_heals`) only when that run
+// field is above 0.
 //
 // The interpreter never writes into the tables it applies (catalogue
 // options are shared and read-only): the marks the flow needs (no map
@@ -46,12 +57,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/run_face.h"
 #include "framework/value.h"
 #include "platform/display.h"
 
 namespace vm {
-
-class DeckCardView;
 
 // One pick of deck cards the interpreter asks a screen to show. The list
 // holds the deck's own records; more of them than `amount`, so there is a
@@ -79,9 +89,10 @@ struct EventSearch {
   TableRef loots;
 };
 
-class QuestFace {
+// A run screen's control layer as the interpreter sees it; the top bar's
+// refreshes of relics, gold and hit points are the RunFace's.
+class QuestFace : public RunFace {
  public:
-  virtual ~QuestFace() = default;
 
   // ---- scenes and messages (this base: the entry operations and toasts) ---
   virtual void enterMap();
@@ -91,9 +102,6 @@ class QuestFace {
   virtual void toast(const std::string& text);
 
   // ---- the top bar (nothing without a control layer) -----------------------
-  virtual void refreshRelics() {}
-  virtual void moneyRefresh() {}
-  virtual void hpRefresh() {}
   virtual void deckSizeRefresh() {}
   virtual void potionsRefresh() {}
   // One coin per unit of gold flies from (sx, sy) to the gold counter.
@@ -135,10 +143,10 @@ QuestFace& noLayerFace();
 // coins start, in the control layer's coordinates.
 void handle_action(const ConstTableRef& item, double sx = 0, double sy = 0, QuestFace* face = nullptr);
 
-// Whether a deck card may be offered for an upgrade: level below 2 (an
-// absent level is written as 1) or `unlimited`, and not of class
-// "negative".
-bool upgradeableCard(Table& card);
+// Makes handle_action the run logic's relic quest runner (a relic's quest
+// and the quests of the run events it answers, applied from the screen
+// centre). The start-up calls it.
+void installActionInterpreter();
 
 // ---- the real face over a control layer ------------------------------------
 
@@ -172,25 +180,10 @@ class LayerQuestFace : public QuestFace {
 
 inline constexpr const char* kCoinImage = "image/money_.png";
 
-// ---- what the run logic and the descriptions bring --------------------------
-// The calls the interpreter makes into the run logic and the action
-// descriptions, through one table until those modules are in place.
-struct QuestRunOps {
-  std::function<bool(const TableRef& card)> addCardObj;
-  std::function<bool(std::string_view tag)> addCard;
-  std::function<int(std::string_view tag)> removeCardByTag;
-  std::function<bool(Table& card, DeckCardView* view, bool logged)> upgradeCard;
-  std::function<bool(Table& card, DeckCardView* view)> transformCard;
-  std::function<void(const TableRef& card, bool force)> addCardAni;
-  std::function<TableRef(int count, std::optional<int> rarity, std::optional<std::string> heroClass, bool upgradeable)>
-      getCardLoot;
-  std::function<std::optional<std::string>(std::optional<int> rarity, bool strict)> getRelicLoot;
-  std::function<bool(std::string_view rid, QuestFace* face)> addRelic;
-  std::function<bool(std::string_view rid, QuestFace* face)> removeRelic;
-  std::function<void(const Table& login, QuestFace* face)> handleLoginObj;
-  // The phrases of an action table (handleOneAction).
-  std::function<std::vector<std::string>(const Table& item)> describe;
-};
-QuestRunOps& questRunOps();
+// ---- what the descriptions bring ---------------------------------------------
+// The phrases of an action table (handleOneAction): the search step toasts
+// those of the loot it found. Nothing until the descriptions are in place.
+using ActionDescriber = std::function<std::vector<std::string>(const Table& item)>;
+ActionDescriber& actionDescriber();
 
 }  // namespace vm

@@ -12,9 +12,11 @@
 
 #include "content/catalogue.h"
 #include "content/catalogue_fixture.h"
+#include "content/data_events.h"
 #include "content/data_relics.h"
 #include "content/keys.h"
 #include "core/records.h"
+#include "core/relics.h"
 #include "core/run_reset.h"
 #include "core/scenes.h"
 #include "framework/buildflags.h"
@@ -22,6 +24,7 @@
 #include "framework/hooks.h"
 #include "framework/tavikHelper.h"
 #include "framework/tavikLang.h"
+#include "framework/tavikScale.h"
 #include "framework/value_json.h"
 #include "platform/display.h"
 #include "support/testdirs.h"
@@ -124,7 +127,9 @@ class Quest : public ::testing::Test {
         {"tag":"Anchor","rarity":1},
         {"tag":"Lantern","rarity":2},
         {"tag":"Boots A","rarity":5,"group":"boots"},
-        {"tag":"Boots B","rarity":5,"group":"boots"}]})");
+        {"tag":"Boots B","rarity":5,"group":"boots"},
+        {"tag":"Purse","rarity":1,"quest":{"money":50,"proceed":false}},
+        {"tag":"Prism","rarity":5,"quest":{"transform":1,"proceed":false}}]})");
     d.file("data_enemies", R"({"enemies":[{"tag":"Bandit","hp":20,"cards":[{"dmg":4}]}],
         "parties":[{"tag":"Bandits","lvl":2,"units":["Bandit"]}]})");
     installCatalogue(d.load());
@@ -137,11 +142,12 @@ class Quest : public ::testing::Test {
     run()->set("map", Table::record({{"lvl", 2}}));
     setDeck({"Strike", "Strike", "Defend", "Bash"});
     setToastSink([this](std::string_view t) { toasts.emplace_back(t); });
-    savedOps = questRunOps();
-    installRunLogic();
+    installDescriber();
+    installActionInterpreter();
   }
   void TearDown() override {
-    questRunOps() = savedOps;
+    actionDescriber() = nullptr;
+    relicQuestRunner() = nullptr;
     setToastSink(nullptr);
     installCatalogue(Catalogue());
     setDocumentsDir("");
@@ -161,59 +167,9 @@ class Quest : public ::testing::Test {
   double num(const char* key) { return run()->num(key); }
   void act(const TableRef& t) { handle_action(t, 300, 200, &face); }
 
-  // Stand-ins for the run logic, until its module is in place: each does
-  // the least the rules of the deck, the loot pools and the relics ask.
-  static void installRunLogic() {
-    auto& o = questRunOps();
-    auto deckOf = [] { return login_obj()->tbl("deck"); };
-    o.addCardObj = [deckOf](const TableRef& c) {
-      deckOf()->push(c);
-      return true;
-    };
-    o.addCard = [deckOf](std::string_view tag) {
-      TableRef c = catalogue().cardFromTag(tag);
-      if (c) deckOf()->push(c);
-      return bool(c);
-    };
-    o.removeCardByTag = [deckOf](std::string_view tag) {
-      auto& items = deckOf()->mutableItems();
-      auto n = items.size();
-      items.erase(std::remove_if(items.begin(), items.end(), [&](const Value& v) { return v.get(k::tag).asString() == tag; }),
-                  items.end());
-      return static_cast<int>(n - items.size());
-    };
-    o.upgradeCard = [](Table& c, DeckCardView*, bool) {
-      if (!c.has(k::lvl)) c.set(k::lvl, 1);
-      if (c.num(k::lvl) > 1 && !c.flag(k::unlimited)) return false;
-      c.set(k::lvl, c.num(k::lvl) + 1);
-      if (ConstTableRef up = std::as_const(c).tbl(k::onUpgrade))
-        for (const auto& [key, v] : up->fields()) c.set(key, v);
-      return true;
-    };
-    o.transformCard = [](Table& c, DeckCardView*) {
-      c.set(k::tag, "Transformed");
-      return true;
-    };
-    o.addCardAni = [](const TableRef&, bool) {};
-    o.getRelicLoot = [](std::optional<int> rarity, bool strict) -> std::optional<std::string> {
-      TableRef pool = login_obj()->tbl("rloot");
-      if (!pool || pool->size() == 0) return std::nullopt;
-      for (std::size_t i = pool->size(); i >= 1; --i) {
-        ConstTableRef r = findRelic(catalogue(), pool->at(i).asString());
-        double tier = r ? r->num(k::rarity) : -1;
-        if (!rarity || tier == *rarity || (!strict && tier < *rarity)) return pool->removeAt(i).asString();
-      }
-      return pool->removeAt(1).asString();
-    };
-    o.addRelic = [](std::string_view rid, QuestFace*) {
-      login_obj()->tbl("relics")->set(Key(rid), true);
-      return true;
-    };
-    o.removeRelic = [](std::string_view rid, QuestFace*) {
-      login_obj()->tbl("relics")->remove(Key(rid));
-      return true;
-    };
-    o.describe = [](const Table& t) {
+  // The descriptions of a found loot, until the descriptions are in place.
+  static void installDescriber() {
+    actionDescriber() = [](const Table& t) {
       std::vector<std::string> out;
       for (const auto& [key, v] : t.fields())
         if (key != k::proceed) out.push_back(key.str() + " " + v.toDisplay());
@@ -222,7 +178,6 @@ class Quest : public ::testing::Test {
   }
 
   std::string docs = vmtest::freshDir("quest");
-  QuestRunOps savedOps;
   FakeFace face;
   std::vector<std::string> toasts;
 };
@@ -328,6 +283,8 @@ TEST_F(Quest, WhatFollowsANestedReturnToTheMapIsKept) {
       {R"({"price":{"cost":{"money":40},"upgrade":1}})", {}, {"map"}, 1},
       // A fight after a window waits for the window.
       {R"({"price":{"cost":{"money":10},"transform":1},"fight":"Bandits"})", {}, {"battle"}, 1},
+      // A relic gained by the option whose quest opens a window: the option's map waits.
+      {R"({"relic":"Prism","money":5})", {}, {"map"}, 1},
       // Two windows of one action: the second opens when the first closes.
       {R"({"price":{"cost":{"money":10},"removecard":1},"transform":1})", {}, {"map"}, 2},
   };
@@ -550,6 +507,12 @@ TEST_F(Quest, RelicsAreLostAndTrackedHandicapsMarked) {
   act(action(R"({"randomrelic":"boots"})"));  // both owned now
   EXPECT_EQ(face.toasts(), std::vector<std::string>{"error:cant_find_options"});
 
+  // A relic's quest is applied from the screen centre, and stays on the screen.
+  face.calls.clear();
+  addRelic("Purse", &face);
+  EXPECT_EQ(num("money"), 150);
+  EXPECT_EQ(face.calls, std::vector<std::string>{"coins:50@" + formatNumber(contentW / 2) + "," + formatNumber(contentH / 2)});
+
   // A Destiny option marks the run's handicap record it came from.
   TableRef handicap = Table::record({{"hpmaxper", -15}, {"reAddHandicap", -5}});
   run()->set("handicaps", Table::list({handicap}));
@@ -594,4 +557,36 @@ TEST(QuestLayer, CoinsFlyToTheGoldCounterAndPickWindowsComeFromTheDeckButton) {
   EXPECT_EQ(sx, 40);
   EXPECT_EQ(sy, 700);
   cardPickWindow() = nullptr;
+}
+
+TEST_F(Quest, EveryOptionOfTheShippedEventsEndsInOnePlace) {
+  installCatalogue(loadCatalogue({.dir = "", .report = false}));
+  int options = 0;
+  std::function<void(const ConstTableRef&, const ConstTableRef&)> walk = [&](const ConstTableRef& event,
+                                                                             const ConstTableRef& list) {
+    for (const Value& o : list->items()) {
+      ConstTableRef option = o.asTable();
+      SCOPED_TRACE(event->str(k::tag) + ": " + option->str(k::txt));
+      setRecordDefaults();
+      run()->set("dead", false);
+      run()->set("hp", 60);
+      run()->set("money", 200);
+      run()->set("map", Table::record({{"lvl", 1}}));
+      TableRef d = Table::make();
+      for (const char* tag : {"Strike", "Strike", "Cairn Guard", "Cairn Guard", "Ironbreak"})
+        if (TableRef c = catalogue().cardFromTag(tag)) d->push(c);
+      run()->set("deck", d);
+      FakeFace f;
+      if (ConstTableRef loots = event->tbl(k::loots)) f.searching.loots = loots->shallowCopy();
+      f.searching.value = option->num(k::search);
+      handle_action(option, 0, 0, &f);
+      while (f.open) f.choose({1});
+      ++options;
+      EXPECT_LE(f.scenes().size(), 1u);  // never a second scene change
+      // Sub-options are options too.
+      if (ConstTableRef sub = option->tbl(k::actions)) walk(event, sub);
+    }
+  };
+  for (const Value& e : std::as_const(*events()).items()) walk(e.asTable(), e.asTable()->tbl(k::actions));
+  EXPECT_GT(options, 75);
 }
