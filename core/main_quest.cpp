@@ -12,6 +12,7 @@
 #include "content/data_relics.h"
 #include "content/keys.h"
 #include "content/potions.h"
+#include "core/action_text.h"
 #include "core/deck.h"
 #include "core/loot.h"
 #include "core/records.h"
@@ -42,11 +43,6 @@ void QuestFace::toast(const std::string& text) { show_msg(text); }
 QuestFace& noLayerFace() {
   static QuestFace face;
   return face;
-}
-
-ActionDescriber& actionDescriber() {
-  static ActionDescriber d;
-  return d;
 }
 
 namespace {
@@ -302,7 +298,7 @@ void searchStep(const FlowRef& flow, const ConstTableRef& t) {
     found->setAny(key, value);
     found->set(k::proceed, false);
     std::vector<std::string> phrases;
-    if (actionDescriber()) phrases = actionDescriber()(*found);
+    handleOneAction(*found, phrases);
     std::string text;
     for (const std::string& p : phrases) text += (text.empty() ? "" : ", ") + p;
     if (!text.empty()) f.face->toast(text);

@@ -180,10 +180,4 @@ class LayerQuestFace : public QuestFace {
 
 inline constexpr const char* kCoinImage = "image/money_.png";
 
-// ---- what the descriptions bring ---------------------------------------------
-// The phrases of an action table (handleOneAction): the search step toasts
-// those of the loot it found. Nothing until the descriptions are in place.
-using ActionDescriber = std::function<std::vector<std::string>(const Table& item)>;
-ActionDescriber& actionDescriber();
-
 }  // namespace vm

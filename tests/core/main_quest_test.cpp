@@ -15,6 +15,7 @@
 #include "content/data_events.h"
 #include "content/data_relics.h"
 #include "content/keys.h"
+#include "core/action_text.h"
 #include "core/records.h"
 #include "core/relics.h"
 #include "core/run_reset.h"
@@ -142,11 +143,9 @@ class Quest : public ::testing::Test {
     run()->set("map", Table::record({{"lvl", 2}}));
     setDeck({"Strike", "Strike", "Defend", "Bash"});
     setToastSink([this](std::string_view t) { toasts.emplace_back(t); });
-    installDescriber();
     installActionInterpreter();
   }
   void TearDown() override {
-    actionDescriber() = nullptr;
     relicQuestRunner() = nullptr;
     setToastSink(nullptr);
     installCatalogue(Catalogue());
@@ -166,16 +165,6 @@ class Quest : public ::testing::Test {
   }
   double num(const char* key) { return run()->num(key); }
   void act(const TableRef& t) { handle_action(t, 300, 200, &face); }
-
-  // The descriptions of a found loot, until the descriptions are in place.
-  static void installDescriber() {
-    actionDescriber() = [](const Table& t) {
-      std::vector<std::string> out;
-      for (const auto& [key, v] : t.fields())
-        if (key != k::proceed) out.push_back(key.str() + " " + v.toDisplay());
-      return out;
-    };
-  }
 
   std::string docs = vmtest::freshDir("quest");
   FakeFace face;
@@ -445,7 +434,10 @@ TEST_F(Quest, SearchingFindsUntilTheLootRunsOutThenFights) {
   std::string again = get_txt("event_search_txt");
   if (auto at = again.find("VAL"); at != std::string::npos) again.replace(at, 3, "24");
   EXPECT_EQ(face.optionText, again);
-  EXPECT_EQ(face.toasts(), std::vector<std::string>{"money 30"});  // what was found
+  std::vector<std::string> found;
+  handleOneAction(*Table::record({{"money", 30}}), found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(face.toasts(), found);  // what was found
   EXPECT_TRUE(face.scenes().empty());  // the player may search again
   act(option);                         // nothing left: the elite fight of the act
   EXPECT_EQ(face.scenes(), std::vector<std::string>{"battle"});
