@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <cstdlib>
+#include <deque>
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,7 +58,7 @@ struct KeyPool {
   std::atomic<KeySlots*> current{nullptr};
   std::mutex m;
   std::vector<std::unique_ptr<KeySlots>> tables;              // every table ever published
-  std::vector<std::unique_ptr<detail::KeyData>> names;        // every name, in order of arrival
+  std::deque<detail::KeyData> names;  // every name, in order of arrival, side by side in memory
 
   KeyPool() {
     tables.push_back(std::make_unique<KeySlots>(4096));
@@ -70,16 +71,15 @@ struct KeyPool {
     if ((names.size() + 1) * 2 > t->mask + 1) {
       tables.push_back(std::make_unique<KeySlots>((t->mask + 1) * 2));
       KeySlots* bigger = tables.back().get();
-      for (const auto& d : names) bigger->place(d.get());
+      for (const auto& d : names) bigger->place(&d);
       current.store(bigger, std::memory_order_release);
       t = bigger;
     }
-    auto d = std::make_unique<detail::KeyData>();
-    d->name = std::string(name);
-    d->textHash = h;
-    t->place(d.get());
-    names.push_back(std::move(d));
-    return names.back().get();
+    detail::KeyData& d = names.emplace_back();
+    d.name = std::string(name);
+    d.textHash = h;
+    t->place(&d);
+    return &d;
   }
 };
 KeyPool& keyPool() {
