@@ -168,12 +168,11 @@ void orbSteps(Battle& b, const Table& rec, UnitId target, UnitId source) {
     OnPet op = readOnPet(*onPet);
     std::vector<Key> seen;
     for (UnitId orb : orbsOf(b, source)) {
+      // `unique`: the record once per kind of orb; `evoke` marks every orb.
       Key tag(b.unit(orb).record->str(k::tag));
-      if (op.unique) {
-        if (std::find(seen.begin(), seen.end(), tag) != seen.end()) continue;
-        seen.push_back(tag);
-      }
-      if (op.onCount) playCard(b, op.onCount, target, source, true, false);
+      bool first = std::find(seen.begin(), seen.end(), tag) == seen.end();
+      if (first) seen.push_back(tag);
+      if (op.onCount && (first || !op.unique)) playCard(b, op.onCount, target, source, true, false);
       if (op.evoke && h.markEvoke) h.markEvoke(b, orb);
     }
     if (op.evoke && h.startEvoking) h.startEvoking(b, source);
