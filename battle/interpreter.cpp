@@ -588,7 +588,9 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
 
   // 17. Energy.
   if (present(rec, k::energyMlt)) setEnergy(b, b.energy * rec.num(k::energyMlt));
-  if ((present(rec, k::energyAdd) || present(rec, k::energyAdd.rnd())) && target == b.hero)
+  // The player's energy rises when the player plays the record or is its
+  // target: an attack aimed at an enemy gives its energy too.
+  if ((present(rec, k::energyAdd) || present(rec, k::energyAdd.rnd())) && heroInvolved(b, target, source))
     setEnergy(b, b.energy + getStatCountingRnd(rec, k::energyAdd, b.rng));
   if (present(rec, k::deckToEnergy) && rec.num(k::deckToEnergy) != 0)
     setEnergy(b, b.energy + std::floor(static_cast<double>(b.piles.deck.size()) / rec.num(k::deckToEnergy)));

@@ -132,11 +132,14 @@ TableRef scryUse(int n) {
 }
 
 // `once` and `after`: applied once (with the play's `times`) to the source
-// when their own range is "self", else to the target, then their `nulify`.
+// when their own range is "self", else to the target, then their `harm` and
+// their `nulify` (a part's `harm` takes HP from the source once, as the
+// record's own does).
 double playPart(Battle& b, const ConstTableRef& part, UnitId target, UnitId source, bool eventable, int times) {
   if (!part) return 0;
   UnitId on = rangeOf(*part) == k::self.str() ? source : target;
   double sum = playOnce(b, part, on, source, eventable, times);
+  if (part->flag(k::harm) || part->flag(k::harm.rnd())) harm(b, source, getStatCountingRnd(*part, k::harm, b.rng));
   nulify(b, *part, on);
   return sum;
 }

@@ -131,7 +131,7 @@ TEST(Interpreter, HealthStatsAndEnergy) {
       {"charm only when held", R"({"charmMlt": 2, "battlefervorMlt": 2})", "{}", R"({"battlefervor": 3})", false,
        R"({"foe.charm": 0, "foe.battlefervor": 6})"},
       {"energyAdd on the hero", R"({"energyAdd": 2})", "{}", "{}", true, R"({"energy": 5})"},
-      {"energyAdd aimed at a foe does nothing", R"({"energyAdd": 2})", "{}", "{}", false, R"({"energy": 3})"},
+      {"energyAdd of the player's attack on a foe", R"({"energyAdd": 2})", "{}", "{}", false, R"({"energy": 5})"},
       {"energyMlt whoever the target", R"({"energyMlt": 2})", "{}", "{}", false, R"({"energy": 6})"},
       {"energy from the draw pile", R"({"deckToEnergy": 3})", "{}", "{}", true, R"({"energy": 5})"},
       {"energy never below 0", R"({"energyAdd": -9})", "{}", "{}", true, R"({"energy": 0})"},

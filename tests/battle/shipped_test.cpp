@@ -2,10 +2,8 @@
 // answers a battle event reacts to it within the limits.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "arena.h"
+#include "shipped.h"
 #include "content/card_obj.h"
 #include "content/keys.h"
 #include "content/triggers.h"
@@ -14,20 +12,7 @@ namespace {
 
 using namespace vmtest;
 
-const vm::Catalogue& shipped() {
-  static const vm::Catalogue c = [] {
-    vm::CatalogueSource src;
-    src.read = [](const std::string& file) -> std::optional<std::string> {
-      std::ifstream in(std::string(VM_SOURCE_DIR) + "/content/json/" + file, std::ios::binary);
-      if (!in) return std::nullopt;
-      std::stringstream s;
-      s << in.rdbuf();
-      return s.str();
-    };
-    return vm::loadCatalogueFrom(src, false);
-  }();
-  return c;
-}
+const vm::Catalogue& shipped() { return shippedCatalogue(); }
 
 TEST(ShippedCatalogue, EveryRelicAndStatusAnswersItsEventsWithinTheLimits) {
   const vm::Catalogue& cat = shipped();
