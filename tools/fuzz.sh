@@ -26,8 +26,10 @@ targets=("$@")
                                      fuzz_settings fuzz_sheet fuzz_particle)
 
 # Seeds: the shipped files each target reads, and the hand-made ones.
+# Every run starts from the seeds, so a run takes the time it is given.
 seed() {
   local t="$1" dir="$out/corpus/$1"
+  rm -rf "$dir"
   mkdir -p "$dir"
   local files=()
   case "$t" in
@@ -47,11 +49,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp:print_suppressions=0"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VELLMOOR_HEADLESS=1 VELLMOOR_RESOURCES="$here"
+rm -rf "$out/faults"
 mkdir -p "$out/faults" "$out/logs"
 run() {
   local t="$1"
   seed "$t"
-  "$out/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+  exec "$out/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
     -print_final_stats=1 -artifact_prefix="$out/faults/$t-" "$out/corpus/$t" >"$out/logs/$t.log" 2>&1
 }
 parallel=$(( $(nproc) / 2 ))
@@ -66,6 +69,8 @@ failed=0
 for entry in "${pids[@]}"; do
   pid="${entry%%:*}" t="${entry#*:}"
   if ! wait "$pid"; then failed=1; fi
+  # The scratch folders the targets made for their files.
+  rm -rf /dev/shm/vellmoor-fuzz-*-"$pid" "${TMPDIR:-/tmp}"/vellmoor-fuzz-*-"$pid"
 done
 printf '%-16s %12s  %s\n' target executions result
 for t in "${targets[@]}"; do

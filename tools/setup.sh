@@ -2,7 +2,9 @@
 # Set-up, build and run for a fresh Debian 12 machine.
 #   tools/setup.sh play   install what is missing, build, start the game
 #   tools/setup.sh test   install what is missing, build the test build
-#                         (AddressSanitizer + UBSan), run every test
+#                         (AddressSanitizer + UBSan), run every test, then
+#                         fuzz every target for 20 seconds (tools/fuzz.sh;
+#                         VELLMOOR_FUZZ_SECONDS changes the time)
 #   tools/setup.sh deps   only install what is missing
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,6 +18,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  clang libclang-rt-14-dev
   fonts-noto-core fonts-wqy-microhei
   nodejs npm
 )
@@ -65,6 +68,9 @@ case "$mode" in
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$here/tests/support/lsan.supp:print_suppressions=0"
     ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+    cd "$here"
+    # A short run of every fuzz target (tests/fuzz) when clang is there.
+    bash tools/fuzz.sh "${VELLMOOR_FUZZ_SECONDS:-20}"
     ;;
   *)
     echo "usage: tools/setup.sh play|test|deps" >&2

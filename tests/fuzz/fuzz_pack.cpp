@@ -1,8 +1,9 @@
 // Content packs through the check pass: the input holds the files of one
 // pack "p", separated by zero bytes, in the order hero, conditions, the
-// first and second card files, relics, potions. They are loaded into a
-// catalogue as the start-up loads packs, the catalogue is prepared and the
-// check pass runs over it. Findings are data errors, never a crash.
+// first and second card files, relics, potions. The start-up's preparation
+// of the catalogue loads them (packs, potion index, normalisations, the
+// packs' check pass), then the whole check pass runs. Findings are data
+// errors, never a crash.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -29,16 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!in.empty()) files[name] = std::string(in.substr(0, cut));
     in = cut == std::string_view::npos ? std::string_view() : in.substr(cut + 1);
   }
+  files["stuff/_mods_list.json"] = R"([{"pack": "p", "author": "fuzz"}])";
   vm::PackReader read = [&](const std::string& name) -> std::optional<std::string> {
     auto it = files.find(name);
     if (it == files.end() || it->second.empty()) return std::nullopt;
     return it->second;
   };
   vm::Catalogue c = vm::loadCatalogueFrom(vm::CatalogueSource{}, false);
-  vm::loadPack(c, "p", read);
-  c.fillPotionIndex();
-  c.normaliseConditionPlays();
-  vm::normaliseRelicQuests(c);
+  vm::prepareCatalogue(c, read);
   std::vector<vm::CheckIssue> issues = vm::checkCatalogue(c);
   for (const auto& i : issues) (void)i.text();
   vm::heroes()->clear();
