@@ -62,7 +62,8 @@ namespace {
 // such a draw would cost its full size. Only the texels that reach the view
 // are drawn instead, each where it falls, so the pixels stay the same. Sets
 // part (w 0: draw as given) and moves X..H to its place; false when nothing
-// of the picture is in view.
+// of the picture is in view. (Turned pictures go through the triangles,
+// which the renderer cuts to the view itself.)
 bool visiblePart(SDL_Renderer* r, int texW, int texH, const SDL_Rect* src, int flip, double& X, double& Y, double& W,
                  double& H, SDL_Rect& part) {
   part = {0, 0, 0, 0};
@@ -97,6 +98,65 @@ bool visiblePart(SDL_Renderer* r, int texW, int texH, const SDL_Rect* src, int f
   part = {whole.x + ux, whole.y + vy, uw, vh};
   return true;
 }
+
+// A turned picture whose corners lie far outside the view (a huge turned
+// particle): the renderer's triangles fail on coordinates that large. The
+// picture is cut, in its own space and on whole texels (the renderer reads
+// texture coordinates as whole texels), to the part that can reach the view
+// (the view's corners taken back through the transform). False when nothing
+// of it is in view, or when even one texel reaches that far: a picture that
+// size turned is not drawn (nothing the game ships comes near it).
+bool keepInRange(SDL_Renderer* r, const Affine& m, int texW, int texH, double& x, double& y, double& w, double& h,
+                 float& u0, float& v0, float& u1, float& v1) {
+  constexpr double kSafe = 16384;
+  auto inRange = [&] {
+    const double px[4] = {x, x + w, x + w, x}, py[4] = {y, y, y + h, y + h};
+    for (int i = 0; i < 4; ++i) {
+      double ox, oy;
+      m.apply(px[i], py[i], ox, oy);
+      if (!(std::abs(ox) <= kSafe && std::abs(oy) <= kSafe)) return false;
+    }
+    return true;
+  };
+  if (inRange()) return true;
+  SDL_Rect view;
+  SDL_RenderGetViewport(r, &view);
+  Affine back = m.inverse();
+  double lx0 = 0, ly0 = 0, lx1 = 0, ly1 = 0;
+  const double cx[4] = {0, double(view.w), double(view.w), 0}, cy[4] = {0, 0, double(view.h), double(view.h)};
+  for (int i = 0; i < 4; ++i) {
+    double lx, ly;
+    back.apply(cx[i], cy[i], lx, ly);
+    if (i == 0 || lx < lx0) lx0 = lx;
+    if (i == 0 || lx > lx1) lx1 = lx;
+    if (i == 0 || ly < ly0) ly0 = ly;
+    if (i == 0 || ly > ly1) ly1 = ly;
+  }
+  // One axis: the span from P (texture coordinate t0) to P + S (t1) cut to
+  // [v0, v1], widened to whole texels of the n across.
+  auto axis = [](double& P, double& S, float& t0, float& t1, int n, double v0, double v1) {
+    double T0 = double(t0) * n, T1 = double(t1) * n;
+    if (S == 0 || T0 == T1 || n <= 0) return false;
+    double a = std::max(std::min(P, P + S), v0), b = std::min(std::max(P, P + S), v1);
+    if (!(a < b)) return false;
+    auto texel = [&](double at) { return T0 + (at - P) / S * (T1 - T0); };
+    auto place = [&](double t) { return P + (t - T0) / (T1 - T0) * S; };
+    double lo = std::min(texel(a), texel(b)), hi = std::max(texel(a), texel(b));
+    lo = std::max(std::floor(lo), std::min(T0, T1));
+    hi = std::min(std::ceil(hi), std::max(T0, T1));
+    if (!(lo < hi)) return false;
+    double n0 = T0 <= T1 ? lo : hi, n1 = T0 <= T1 ? hi : lo;  // the direction stays
+    double p0 = place(n0), p1 = place(n1);
+    P = p0;
+    S = p1 - p0;
+    t0 = static_cast<float>(n0 / n);
+    t1 = static_cast<float>(n1 / n);
+    return true;
+  };
+  if (!axis(x, w, u0, u1, texW, lx0, lx1) || !axis(y, h, v0, v1, texH, ly0, ly1)) return false;
+  return inRange();
+}
+
 }  // namespace
 
 void drawTexture(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SDL_Rect* src, double x, double y,
@@ -118,8 +178,30 @@ void drawTexture(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SD
     if (W <= 0 || H <= 0) return;
     SDL_Rect part;
     if (!visiblePart(r, texW, texH, src, flip, X, Y, W, H, part)) return;
-    if (part.w > 0) src = &part;
     setState(tex, sdlBlend(bm), u8(c.r), u8(c.g), u8(c.b), u8(a));
+    if (part.w > 0) {
+      src = &part;
+      // Texels larger than the view: each visible texel on its own, cut to
+      // the view (one texel is one colour), so no draw is larger than it.
+      SDL_Rect view;
+      SDL_RenderGetViewport(r, &view);
+      if (W * H > 4.0 * view.w * view.h && part.w * part.h <= 64) {
+        double kx = W / part.w, ky = H / part.h;
+        for (int i = 0; i < part.w; ++i)
+          for (int j = 0; j < part.h; ++j) {
+            int ci = flip & SDL_FLIP_HORIZONTAL ? part.w - 1 - i : i;
+            int cj = flip & SDL_FLIP_VERTICAL ? part.h - 1 - j : j;
+            double x0 = std::max(X + ci * kx, 0.0), x1 = std::min(X + (ci + 1) * kx, double(view.w));
+            double y0 = std::max(Y + cj * ky, 0.0), y1 = std::min(Y + (cj + 1) * ky, double(view.h));
+            if (!(x0 < x1 && y0 < y1)) continue;
+            SDL_Rect one{part.x + i, part.y + j, 1, 1};
+            SDL_FRect d{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
+                        static_cast<float>(y1 - y0)};
+            SDL_RenderCopyF(r, tex, &one, &d);
+          }
+        return;
+      }
+    }
     SDL_FRect dst{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(W), static_cast<float>(H)};
     if (flip == SDL_FLIP_NONE)
       SDL_RenderCopyF(r, tex, src, &dst);
@@ -135,6 +217,7 @@ void drawTexture(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SD
     u1 = static_cast<float>(src->x + src->w) / texW;
     v1 = static_cast<float>(src->y + src->h) / texH;
   }
+  if (!keepInRange(r, m, texW, texH, x, y, w, h, u0, v0, u1, v1)) return;
   SDL_Color col{u8(c.r), u8(c.g), u8(c.b), u8(a)};
   SDL_Vertex v[4];
   double px[4] = {x, x + w, x + w, x}, py[4] = {y, y, y + h, y + h};

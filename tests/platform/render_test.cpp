@@ -157,6 +157,25 @@ TEST(Render, APictureFarLargerThanTheFrameShowsEachTexelWhereItFalls) {
   EXPECT_TRUE(isColour(kit.pixel(500, 300), 255, 0, 0));
   EXPECT_TRUE(isColour(kit.pixel(1250, 300), 255, 0, 0));
   EXPECT_TRUE(isColour(kit.pixel(300, 400), 0, 0, 255));
+  // Texels larger than the frame: each shows its colour where it falls.
+  img->xScale = -100000;
+  img->yScale = 100000;
+  img->x = 100;  // the middle column boundary, mirrored: red right of x 100
+  img->y = 360;
+  kit.frame();
+  EXPECT_TRUE(isColour(kit.pixel(50, 300), 0, 0, 255));
+  EXPECT_TRUE(isColour(kit.pixel(150, 300), 255, 0, 0));
+  EXPECT_TRUE(isColour(kit.pixel(150, 400), 255, 0, 0));
+  // Turned, corners some 34000 units away: the texel at the view's middle
+  // (red, the second column's top) fills the view.
+  img->xScale = img->yScale = 12000;
+  img->rotation = 180;
+  img->x = 640 - 6000;
+  img->y = 360 - 6000;
+  kit.frame();
+  for (auto [px, py] : {std::pair{640, 360}, {10, 10}, {1270, 710}}) EXPECT_TRUE(isColour(kit.pixel(px, py), 255, 0, 0));
+  img->xScale = img->yScale = 1e7;  // texels far larger than the view: a frame all the same
+  kit.frame();
   setDefaultFilter(Filter::Linear);
 }
 
