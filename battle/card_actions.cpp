@@ -228,7 +228,8 @@ std::vector<Candidate> candidates(Battle& b, const UseObj& u) {
     for (Pile p : piles)
       for (const Card& c : b.piles.of(p)) consider(c.id, c.rec, p == Pile::Hand);
   }
-  if (u.limit && *u.limit >= 0 && out.size() > static_cast<std::size_t>(*u.limit)) out.erase(out.begin(), out.end() - *u.limit);
+  if (u.limit && *u.limit >= 0 && out.size() > static_cast<std::size_t>(*u.limit))
+    out.erase(out.begin(), out.end() - *u.limit);
   if (u.limit) std::reverse(out.begin(), out.end());  // newest first
   return out;
 }
@@ -264,7 +265,8 @@ void onUseHandler(Battle& b, const Table& useObj, const ConstTableRef& carrying,
     act(b, {list[static_cast<std::size_t>(b.rng.upTo(static_cast<std::int64_t>(list.size())) - 1)]});
     return;
   }
-  if (u.amount.kind == Amount::Kind::All || (u.force && list.size() <= static_cast<std::size_t>(std::max<std::int64_t>(0, u.amount.n)))) {
+  if (u.amount.kind == Amount::Kind::All ||
+      (u.force && list.size() <= static_cast<std::size_t>(std::max<std::int64_t>(0, u.amount.n)))) {
     act(b, list);
     return;
   }
@@ -370,7 +372,8 @@ bool tryIfStatement(const Battle& b, const Table& r, UnitId id) {
     if (const Value* more = r.find(k::more); more && more->isNumber())
       result = number(v) > more->asNumber();
     else if (const Value* val = r.find(k::val); val && !val->isNil())
-      result = val->isNumber() ? number(v) == val->asNumber() : (val->isBool() ? v.truthy() == val->asBool() : v == *val);
+      result =
+          val->isNumber() ? number(v) == val->asNumber() : (val->isBool() ? v.truthy() == val->asBool() : v == *val);
     else
       result = number(v) != 0;
   }

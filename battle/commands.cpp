@@ -33,7 +33,9 @@ Card* handCard(Battle& b, CardId id) {
   return c && where == Pile::Hand && !c->rec->flag(k::dead) ? c : nullptr;
 }
 
-bool contains(const std::vector<UnitId>& list, UnitId u) { return std::find(list.begin(), list.end(), u) != list.end(); }
+bool contains(const std::vector<UnitId>& list, UnitId u) {
+  return std::find(list.begin(), list.end(), u) != list.end();
+}
 
 // Plays the card once from the hero, as a card from the hand.
 void playFromHand(Battle& b, CardId id, UnitId target) {

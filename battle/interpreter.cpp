@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <unordered_map>
 
 #include "battle/card_actions.h"
 #include "battle/combat.h"
@@ -13,6 +14,7 @@
 #include "battle/play.h"
 #include "battle/stacks.h"
 #include "content/card_obj.h"
+#include "content/conditions.h"
 #include "content/data_enemies.h"
 #include "content/effects.h"
 #include "content/keys.h"
@@ -85,37 +87,46 @@ double ownerFocus(Battle& b, const Unit& s) {
 
 // ---- step 3: the amount of damage -------------------------------------------
 
-double damageAmount(Battle& b, const Table& rec, UnitId target, UnitId source) {
+// `mods`: whether the record holds any addition or factor besides its base.
+double damageAmount(Battle& b, const Table& rec, UnitId target, UnitId source, bool mods) {
   const KnownStats& k = b.stats.k();
   Unit& s = b.unit(source);
   double amount = rec.num(k::dmg);
-  if (const Table* by = rec.tbl(k::addDmgByCard).get(); by && by->size() >= 2) {
-    std::string text = lower(by->at(1).asString());
-    double n = by->at(2).asNumber();
-    for (const Table* c : pileRecords(b, k::permanent.str()))
-      if (lower(c->str(k::tag)).find(text) != std::string::npos) amount += n;
+  if (mods) {
+    if (const Table* by = rec.tbl(k::addDmgByCard).get(); by && by->size() >= 2) {
+      std::string text = lower(by->at(1).asString());
+      double n = by->at(2).asNumber();
+      for (const Table* c : pileRecords(b, k::permanent.str()))
+        if (lower(c->str(k::tag)).find(text) != std::string::npos) amount += n;
+    }
+    if (const Table* by = rec.tbl(k::getAddDmgByAttr).get()) {
+      Key attr(by->str(k::attr));
+      Value val = by->get(k::val);
+      double per = by->num(k::dmg), n = 0;
+      for (const Table* c : pileRecords(b, by->str(k::list)))
+        if (c->get(attr) == val) ++n;
+      amount += per * n;
+    }
+    if (present(rec, k::drawToDmg)) amount += static_cast<double>(b.piles.draw.size()) * rec.num(k::drawToDmg);
+    if (present(rec, k::deckToDmg))
+      amount += std::floor(static_cast<double>(b.piles.deck.size()) * rec.num(k::deckToDmg));
+    if (present(rec, k::dmgPerUpgrade)) amount += rec.num(k::dmgPerUpgrade) * static_cast<double>(cardLevel(rec) - 1);
+    amount += getStatCountingRnd(rec, k::dmg, b.rng) - rec.num(k::dmg);  // the `dmgRnd` addition
+    if (present(rec, k::dmgByEnemiesCount))
+      amount += rec.num(k::dmgByEnemiesCount) * static_cast<double>(enemiesOf(b, s.side).size());
+    if (const Value* a = rec.find(k::dmgByAttrFromSource); a && a->isString())
+      amount += b.stat(source, Key(a->asString()));
+    if (const Value* a = rec.find(k::dmgByAttrFromTarget); a && a->isString())
+      amount += b.stat(target, Key(a->asString()));
   }
-  if (const Table* by = rec.tbl(k::getAddDmgByAttr).get()) {
-    Key attr(by->str(k::attr));
-    Value val = by->get(k::val);
-    double per = by->num(k::dmg), n = 0;
-    for (const Table* c : pileRecords(b, by->str(k::list)))
-      if (c->get(attr) == val) ++n;
-    amount += per * n;
-  }
-  if (present(rec, k::drawToDmg)) amount += static_cast<double>(b.piles.draw.size()) * rec.num(k::drawToDmg);
-  if (present(rec, k::deckToDmg)) amount += std::floor(static_cast<double>(b.piles.deck.size()) * rec.num(k::deckToDmg));
-  if (present(rec, k::dmgPerUpgrade)) amount += rec.num(k::dmgPerUpgrade) * static_cast<double>(cardLevel(rec) - 1);
-  amount += getStatCountingRnd(rec, k::dmg, b.rng) - rec.num(k::dmg);  // the `dmgRnd` addition
-  if (present(rec, k::dmgByEnemiesCount))
-    amount += rec.num(k::dmgByEnemiesCount) * static_cast<double>(enemiesOf(b, s.side).size());
-  if (const Value* a = rec.find(k::dmgByAttrFromSource); a && a->isString()) amount += b.stat(source, Key(a->asString()));
-  if (const Value* a = rec.find(k::dmgByAttrFromTarget); a && a->isString()) amount += b.stat(target, Key(a->asString()));
   if (double focus = ownerFocus(b, s); focus != 0) amount += focus;
-  if (const Value* e = rec.find(k::energy); e && e->isNumber() && e->asNumber() == 0 && cardType(rec) == CTYPE_ATTACK)
-    if (double w = s.stat(k.wristblade); w > 0) amount += w;
-  if (const Value* a = rec.find(k::empowerDmgByTargetAttr); a && a->isString() && b.stat(target, Key(a->asString())) > 0)
-    amount = std::floor(amount * 1.5 + 0.5);
+  if (double w = s.stat(k.wristblade); w > 0)
+    if (const Value* e = rec.find(k::energy); e && e->isNumber() && e->asNumber() == 0 && cardType(rec) == CTYPE_ATTACK)
+      amount += w;
+  if (mods)
+    if (const Value* a = rec.find(k::empowerDmgByTargetAttr);
+        a && a->isString() && b.stat(target, Key(a->asString())) > 0)
+      amount = std::floor(amount * 1.5 + 0.5);
   if (s.stat(k.wrath) > 0 || b.unit(target).stat(k.wrath) > 0) amount *= 2;
   if (s.stat(k.divine) > 0) amount *= 3;
   return amount;
@@ -247,7 +258,8 @@ void addCards(Battle& b, const Table& rec) {
     if (!a.deck.empty()) shuffleDeck(b);
   }
   if (const Table* add = rec.tbl(k::addCardsObj).get()) {
-    const std::pair<const Key*, Pile> lists[] = {{&k::deck, Pile::Deck}, {&k::draw, Pile::Draw}, {&k::hand, Pile::Hand}};
+    const std::pair<const Key*, Pile> lists[] = {
+        {&k::deck, Pile::Deck}, {&k::draw, Pile::Draw}, {&k::hand, Pile::Hand}};
     for (const auto& [name, where] : lists) {
       if (const Table* list = add->tbl(*name).get()) {
         int made = 0;
@@ -320,7 +332,8 @@ void summon(Battle& b, const Table& rec, UnitId source) {
   if (sm.list.empty()) return;
   int n = capped(static_cast<double>(sm.amount), b.limits.summons);
   for (int i = 0; i < n; ++i) {
-    const std::string& tag = sm.list[static_cast<std::size_t>(b.rng.upTo(static_cast<std::int64_t>(sm.list.size())) - 1)];
+    const std::string& tag =
+        sm.list[static_cast<std::size_t>(b.rng.upTo(static_cast<std::int64_t>(sm.list.size())) - 1)];
     Unit& s = b.unit(source);
     auto place = nearestFreePlace(b, s.x, s.y);
     if (!place) continue;
@@ -445,6 +458,69 @@ void wounds(Battle& b, const Table& rec) {
   }
 }
 
+// ---- which steps a record reaches -----------------------------------------------
+
+// One bit per group of steps: an application looks only at the groups
+// whose keys the record holds (one pass over its fields).
+enum : std::uint32_t {
+  G_draws = 1u << 0, G_block = 1u << 1, G_damage = 1u << 2, G_target = 1u << 3, G_moreBlock = 1u << 4,
+  G_loss = 1u << 5, G_orbs = 1u << 6, G_self = 1u << 7, G_powers = 1u << 8, G_heal = 1u << 9, G_kill = 1u << 10,
+  G_hp = 1u << 11, G_mult = 1u << 12, G_energy = 1u << 13, G_next = 1u << 14, G_bottom = 1u << 15,
+  G_conds = 1u << 16, G_copy = 1u << 17, G_hand = 1u << 18, G_add = 1u << 19, G_chance = 1u << 20,
+  G_potion = 1u << 21, G_ignore = 1u << 22, G_if = 1u << 23, G_units = 1u << 24, G_made = 1u << 25,
+  G_end = 1u << 26, G_stacks = 1u << 27,  // condition keys or `eventAll`: the next frame's task
+  G_dmgMods = 1u << 28,                    // the additions and factors of a hit
+};
+
+std::uint32_t stepsOf(const Battle& b, const Table& rec) {
+  static const std::unordered_map<const void*, std::uint32_t> groups = [] {
+    std::unordered_map<const void*, std::uint32_t> m;
+    const std::pair<std::uint32_t, std::vector<Key>> table[] = {
+        {G_draws, {k::draw, k::draw.rnd(), k::drawUntil, k::chooseOneRandom}},
+        {G_block, {k::armor, k::armor.rnd(), k::harmToBlock, k::armorPerCardInHand}},
+        {G_damage, {k::dmg, k::dmgByAttrFromSource, k::dmgByAttrFromTarget}},
+        {G_target, {k::armorToTarget, k::dex}},
+        {G_moreBlock, {k::armorFromUdmg, k::armorFromEnergyMax, k::armorFromDraw}},
+        {G_loss, {k::missingHP, k::consumePain}},
+        {G_orbs, {k::pets, k::evoke, k::evokePassive, k::onPet}},
+        {G_self, {k::hpmax, k::vulnerableSelf, k::stealturn}},
+        {G_powers, {k::corruption, k::candleblue, k::candlered}},
+        {G_heal, {k::heal, k::heal.rnd(), k::healUp, k::healTarget, k::healTarget.rnd()}},
+        {G_kill, {k::feed, k::onKill}},
+        {G_hp, {k::hpPer, k::cleanse, k::cursesAdd}},
+        {G_mult, {k::strMlt, k::armorMlt, k::poisonMlt, k::charmMlt, k::battlefervorMlt}},
+        {G_energy, {k::energyMlt, k::energyAdd, k::energyAdd.rnd(), k::deckToEnergy}},
+        {G_next, {k::nextTurn}},
+        {G_bottom, {k::drawPlayExhaust}},
+        {G_conds, {k::onConditions}},
+        {G_copy, {k::cloneAttr, k::event, k::hpleft}},
+        {G_hand, {k::hand}},
+        {G_add, {k::addCards, k::addCardsObj}},
+        {G_chance, {k::rnd, k::rndCards}},
+        {G_potion, {k::potion}},
+        {G_ignore, {k::ignore}},
+        {G_if, {k::ifSelf, k::ifEnemy}},
+        {G_units, {k::suicide, k::escaping, k::summon}},
+        {G_made, {k::woundsToDeck, k::woundsToHand, k::create}},
+        {G_end, {k::shuffle, k::drainEnergy}},
+        {G_stacks, {k::eventAll}},
+        {G_dmgMods, {k::addDmgByCard, k::getAddDmgByAttr, k::drawToDmg, k::deckToDmg, k::dmgPerUpgrade, k::dmg.rnd(),
+                     k::dmgByEnemiesCount, k::dmgByAttrFromSource, k::dmgByAttrFromTarget, k::empowerDmgByTargetAttr}},
+    };
+    for (const auto& [group, keys] : table)
+      for (const Key& key : keys) m[key.id()] |= group;
+    return m;
+  }();
+  const ConditionIndex* conditions = b.cat.conditionIndex();
+  std::uint32_t steps = 0;
+  for (const auto& [key, value] : rec.fields()) {
+    if (auto it = groups.find(key.id()); it != groups.end()) steps |= it->second;
+    if (!(steps & G_stacks) && (!conditions || conditions->positionsOf(key) != std::pair<int, int>{-1, -1}))
+      steps |= G_stacks;
+  }
+  return steps;
+}
+
 }  // namespace
 
 double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId source, bool eventable) {
@@ -457,22 +533,27 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
 
   // A battle card applied is played: it leaves the hand at the next clean-up.
   if (TableRef own = b.ownCard(recRef.get())) own->set(k::dead, true);
+  const std::uint32_t steps = stepsOf(b, rec);
 
   // 1. Draws, for the hero's records, unless the source is frozen.
-  if (s.stat(k.frozen) == 0 && heroInvolved(b, target, source)) {
-    if (present(rec, k::draw) || present(rec, k::draw.rnd())) {
-      int n = capped(getStatCountingRnd(rec, k::draw, b.rng), b.limits.cardsPerEffect);
-      drawCards(b, n, false, rec.tbl(k::ifDraw), rec.flag(k::onlyKeepZero));
+  if (steps & G_draws) {
+    if (s.stat(k.frozen) == 0 && heroInvolved(b, target, source)) {
+      if (present(rec, k::draw) || present(rec, k::draw.rnd())) {
+        int n = capped(getStatCountingRnd(rec, k::draw, b.rng), b.limits.cardsPerEffect);
+        drawCards(b, n, false, rec.tbl(k::ifDraw), rec.flag(k::onlyKeepZero));
+      }
+      if (present(rec, k::drawUntil)) {
+        double missing = rec.num(k::drawUntil) - static_cast<double>(b.piles.liveInHand());
+        if (missing > 0)
+          drawCards(b, capped(missing, b.limits.cardsPerEffect), false, rec.tbl(k::ifDraw), rec.flag(k::onlyKeepZero));
+      }
+      if (present(rec, k::chooseOneRandom))
+        chooseOneRandom(b, capped(rec.num(k::chooseOneRandom), b.limits.cardsPerEffect));
     }
-    if (present(rec, k::drawUntil)) {
-      double missing = rec.num(k::drawUntil) - static_cast<double>(b.piles.liveInHand());
-      if (missing > 0) drawCards(b, capped(missing, b.limits.cardsPerEffect), false, rec.tbl(k::ifDraw), rec.flag(k::onlyKeepZero));
-    }
-    if (present(rec, k::chooseOneRandom)) chooseOneRandom(b, capped(rec.num(k::chooseOneRandom), b.limits.cardsPerEffect));
   }
 
   // 2. Block, always to the source.
-  {
+  if (steps & G_block) {
     double armor = getStatCountingRnd(rec, k::armor, b.rng);
     if (present(rec, k::harmToBlock)) armor += s.stat(k.harmed) * rec.num(k::harmToBlock);
     if (present(rec, k::armorPerCardInHand))
@@ -486,20 +567,27 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
 
   // 3. Damage.
   double unblocked = 0;
-  if (present(rec, k::dmg) || present(rec, k::dmgByAttrFromSource) || present(rec, k::dmgByAttrFromTarget))
-    unblocked += takeDmg(b, target, damageAmount(b, rec, target, source), cardStrX(rec), damageType(rec), source,
-                         eventable);
+  if ((steps & G_damage) &&
+      (present(rec, k::dmg) || present(rec, k::dmgByAttrFromSource) || present(rec, k::dmgByAttrFromTarget)))
+    unblocked += takeDmg(b, target, damageAmount(b, rec, target, source, steps & G_dmgMods), cardStrX(rec),
+                         damageType(rec), source, eventable);
 
   // 4, 5. Block for the target; its dexterity.
-  if (present(rec, k::armorToTarget)) addStat(b, target, k.armor, rec.num(k::armorToTarget) + ownerFocus(b, s), source);
-  if (const Value* d = rec.find(k::dex); d && d->isNumber()) addStat(b, target, k.dex, d->asNumber(), source);
+  if (steps & G_target) {
+    if (present(rec, k::armorToTarget))
+      addStat(b, target, k.armor, rec.num(k::armorToTarget) + ownerFocus(b, s), source);
+    if (const Value* d = rec.find(k::dex); d && d->isNumber()) addStat(b, target, k.dex, d->asNumber(), source);
+  }
 
   // 6. Block from other values.
-  if (present(rec, k::armorFromUdmg) && unblocked > 0) addStat(b, source, k.armor, unblocked * rec.num(k::armorFromUdmg), source);
-  if (present(rec, k::armorFromEnergyMax))
-    addStat(b, source, k.armor, std::floor(s.energymax * rec.num(k::armorFromEnergyMax)), source);
-  if (present(rec, k::armorFromDraw))
-    addStat(b, source, k.armor, static_cast<double>(b.piles.draw.size()) * rec.num(k::armorFromDraw), source);
+  if (steps & G_moreBlock) {
+    if (present(rec, k::armorFromUdmg) && unblocked > 0)
+      addStat(b, source, k.armor, unblocked * rec.num(k::armorFromUdmg), source);
+    if (present(rec, k::armorFromEnergyMax))
+      addStat(b, source, k.armor, std::floor(s.energymax * rec.num(k::armorFromEnergyMax)), source);
+    if (present(rec, k::armorFromDraw))
+      addStat(b, source, k.armor, static_cast<double>(b.piles.draw.size()) * rec.num(k::armorFromDraw), source);
+  }
 
   // 7. Values from lost HP.
   auto fromLoss = [&](const Table& m, double n) {
@@ -507,9 +595,9 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
     if (present(m, k::dmg))
       unblocked += takeDmg(b, target, m.num(k::dmg) * n, cardStrX(rec), damageType(rec), source, eventable);
   };
-  if (const Table* m = rec.tbl(k::missingHP).get())
+  if (const Table* m = steps & G_loss ? rec.tbl(k::missingHP).get() : nullptr)
     fromLoss(*m, std::floor((b.hpmax(source) - b.hp(source)) * m->num(k::val)));
-  if (const Table* m = rec.tbl(k::consumePain).get()) {
+  if (const Table* m = steps & G_loss ? rec.tbl(k::consumePain).get() : nullptr) {
     double val = m->num(k::val);
     double n = std::floor(s.stat(k.pain) * val);
     if (n >= 1 && val != 0) {
@@ -522,16 +610,22 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
   if (unblocked > 0 && eventable) fire(b, source, k::unblocked_dmg, target);
 
   // 9. Orbs.
-  orbSteps(b, rec, target, source);
+  if (steps & G_orbs) {
+    orbSteps(b, rec, target, source);
+  }
 
   // 10.
-  if (present(rec, k::hpmax)) feed(b, source, rec.num(k::hpmax));
-  if (present(rec, k::vulnerableSelf)) addStat(b, source, k.vulnerable, rec.num(k::vulnerableSelf), source);
-  if (present(rec, k::stealturn) && b.turnSide != s.side && b.turnSide == kPlayerSide) b.endTurnAsked = true;
+  if (steps & G_self) {
+    if (present(rec, k::hpmax)) feed(b, source, rec.num(k::hpmax));
+    if (present(rec, k::vulnerableSelf)) addStat(b, source, k.vulnerable, rec.num(k::vulnerableSelf), source);
+    if (present(rec, k::stealturn) && b.turnSide != s.side && b.turnSide == kPlayerSide) b.endTurnAsked = true;
+  }
 
   // 11. Status stacks land on the next frame, after everything else of this
-  // play and of the other plays of this frame.
-  b.clock.nextFrame(
+  // play and of the other plays of this frame (a record without any, and
+  // no orbs to redraw, starts no task).
+  if ((steps & G_stacks) || b.hooks.refreshPets)
+    b.clock.nextFrame(
       [&b, recRef, target, source] {
         b.beginAction();
         giveConditionStacks(b, *recRef, target, source);
@@ -541,122 +635,163 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
       &b.gates.conditions);
 
   // 12. The hand's costs follow these powers.
-  if (present(rec, k::corruption) || present(rec, k::candleblue) || present(rec, k::candlered))
-    b.dirty.handValues = true;
+  if (steps & G_powers) {
+    if (present(rec, k::corruption) || present(rec, k::candleblue) || present(rec, k::candlered))
+      b.dirty.handValues = true;
+  }
 
   // 13. Healing.
-  if (present(rec, k::heal) || present(rec, k::heal.rnd())) heal(b, source, getStatCountingRnd(rec, k::heal, b.rng));
-  if (present(rec, k::healUp) && b.hp(source) < rec.num(k::healUp)) heal(b, source, rec.num(k::healUp) - b.hp(source));
-  if (present(rec, k::healTarget) || present(rec, k::healTarget.rnd()))
-    heal(b, target, getStatCountingRnd(rec, k::healTarget, b.rng));
+  if (steps & G_heal) {
+    if (present(rec, k::heal) || present(rec, k::heal.rnd())) heal(b, source, getStatCountingRnd(rec, k::heal, b.rng));
+    if (present(rec, k::healUp) && b.hp(source) < rec.num(k::healUp))
+      heal(b, source, rec.num(k::healUp) - b.hp(source));
+    if (present(rec, k::healTarget) || present(rec, k::healTarget.rnd()))
+      heal(b, target, getStatCountingRnd(rec, k::healTarget, b.rng));
+  }
 
   // 14. On a dead target.
-  if (t.dead) {
-    if (present(rec, k::feed)) feed(b, source, rec.num(k::feed));
-    if (const Table* onKill = rec.tbl(k::onKill).get()) handleCardsAttrsManipulations(b, recRef, *onKill, target, source);
+  if (steps & G_kill) {
+    if (t.dead) {
+      if (present(rec, k::feed)) feed(b, source, rec.num(k::feed));
+      if (const Table* onKill = rec.tbl(k::onKill).get())
+        handleCardsAttrsManipulations(b, recRef, *onKill, target, source);
+    }
   }
 
   // 15.
-  if (present(rec, k::hpPer)) {
-    double per = rec.num(k::hpPer), hp = b.hp(target);
-    if (per < 1)
-      harm(b, target, std::ceil(hp * per));
-    else
-      heal(b, target, std::ceil(hp * (per - 1)));
-  }
-  if (const Value* c = rec.find(k::cleanse); c && c->truthy()) {
-    if (c->isString())
-      cleanse(b, target, Key(c->asString()));
-    else
-      cleanse(b, target);
-  }
-  if (const Value* c = rec.find(k::cursesAdd); c && c->isString()) {
-    double curses = 0;
-    if (TableRef deck = s.record->tbl(k::deck))
-      for (const Value& v : deck->items())
-        if (const Table* card = v.tablePtr(); card && cardType(*card) == CTYPE_CURSE) ++curses;
-    addStat(b, target, Key(c->asString()), curses, source);
+  if (steps & G_hp) {
+    if (present(rec, k::hpPer)) {
+      double per = rec.num(k::hpPer), hp = b.hp(target);
+      if (per < 1)
+        harm(b, target, std::ceil(hp * per));
+      else
+        heal(b, target, std::ceil(hp * (per - 1)));
+    }
+    if (const Value* c = rec.find(k::cleanse); c && c->truthy()) {
+      if (c->isString())
+        cleanse(b, target, Key(c->asString()));
+      else
+        cleanse(b, target);
+    }
+    if (const Value* c = rec.find(k::cursesAdd); c && c->isString()) {
+      double curses = 0;
+      if (TableRef deck = s.record->tbl(k::deck))
+        for (const Value& v : deck->items())
+          if (const Table* card = v.tablePtr(); card && cardType(*card) == CTYPE_CURSE) ++curses;
+      addStat(b, target, Key(c->asString()), curses, source);
+    }
   }
 
   // 16. Multipliers, written into the stat directly.
-  if (present(rec, k::strMlt)) multiply(b, target, k.str, k::str, rec.num(k::strMlt), false, source);
-  if (present(rec, k::armorMlt)) multiply(b, source, k.armor, k::armor, rec.num(k::armorMlt), false, source);
-  if (present(rec, k::poisonMlt)) multiply(b, target, k.poison, k::poison, rec.num(k::poisonMlt), false, source);
-  if (present(rec, k::charmMlt)) multiply(b, target, k.charm, k::charm, rec.num(k::charmMlt), true, source);
-  if (present(rec, k::battlefervorMlt))
-    multiply(b, target, b.stats.intern(k::battlefervor), k::battlefervor, rec.num(k::battlefervorMlt), true, source);
+  if (steps & G_mult) {
+    if (present(rec, k::strMlt)) multiply(b, target, k.str, k::str, rec.num(k::strMlt), false, source);
+    if (present(rec, k::armorMlt)) multiply(b, source, k.armor, k::armor, rec.num(k::armorMlt), false, source);
+    if (present(rec, k::poisonMlt)) multiply(b, target, k.poison, k::poison, rec.num(k::poisonMlt), false, source);
+    if (present(rec, k::charmMlt)) multiply(b, target, k.charm, k::charm, rec.num(k::charmMlt), true, source);
+    if (present(rec, k::battlefervorMlt))
+      multiply(b, target, b.stats.intern(k::battlefervor), k::battlefervor, rec.num(k::battlefervorMlt), true, source);
+  }
 
   // 17. Energy.
-  if (present(rec, k::energyMlt)) setEnergy(b, b.energy * rec.num(k::energyMlt));
-  // The player's energy rises when the player plays the record or is its
-  // target: an attack aimed at an enemy gives its energy too.
-  if ((present(rec, k::energyAdd) || present(rec, k::energyAdd.rnd())) && heroInvolved(b, target, source))
-    setEnergy(b, b.energy + getStatCountingRnd(rec, k::energyAdd, b.rng));
-  if (present(rec, k::deckToEnergy) && rec.num(k::deckToEnergy) != 0)
-    setEnergy(b, b.energy + std::floor(static_cast<double>(b.piles.deck.size()) / rec.num(k::deckToEnergy)));
+  if (steps & G_energy) {
+    if (present(rec, k::energyMlt)) setEnergy(b, b.energy * rec.num(k::energyMlt));
+    // The player's energy rises when the player plays the record or is its
+    // target: an attack aimed at an enemy gives its energy too.
+    if ((present(rec, k::energyAdd) || present(rec, k::energyAdd.rnd())) && heroInvolved(b, target, source))
+      setEnergy(b, b.energy + getStatCountingRnd(rec, k::energyAdd, b.rng));
+    if (present(rec, k::deckToEnergy) && rec.num(k::deckToEnergy) != 0)
+      setEnergy(b, b.energy + std::floor(static_cast<double>(b.piles.deck.size()) / rec.num(k::deckToEnergy)));
+  }
 
   // 18. Played on the source at the start of its next turn.
-  if (ConstTableRef next = rec.tbl(k::nextTurn)) {
-    s.nextTurn.push_back(next);
-    setStack(b, source, k.nextCards, static_cast<double>(s.nextTurn.size()));
-    refreshHP(b, source);
+  if (steps & G_next) {
+    if (ConstTableRef next = rec.tbl(k::nextTurn)) {
+      s.nextTurn.push_back(next);
+      setStack(b, source, k.nextCards, static_cast<double>(s.nextTurn.size()));
+      refreshHP(b, source);
+    }
   }
 
   // 19.
-  if (present(rec, k::drawPlayExhaust)) drawPlayExhaust(b, capped(rec.num(k::drawPlayExhaust), b.limits.cardsPerEffect), target, source);
+  if (steps & G_bottom) {
+    if (present(rec, k::drawPlayExhaust))
+      drawPlayExhaust(b, capped(rec.num(k::drawPlayExhaust), b.limits.cardsPerEffect), target, source);
+  }
 
   // 20.
-  if (const Table* oc = rec.tbl(k::onConditions).get()) onConditionsHandler(b, *oc, target, source, eventable);
+  if (steps & G_conds) {
+    if (const Table* oc = rec.tbl(k::onConditions).get()) onConditionsHandler(b, *oc, target, source, eventable);
+  }
 
   // 21.
-  if (const Table* ca = rec.tbl(k::cloneAttr).get()) {
-    if (double v = b.stat(target, Key(ca->str(k::attrFrom))); v != 0 && ca->has(k::attrTo))
-      addStat(b, target, Key(ca->str(k::attrTo)), v, source);
+  if (steps & G_copy) {
+    if (const Table* ca = rec.tbl(k::cloneAttr).get()) {
+      if (double v = b.stat(target, Key(ca->str(k::attrFrom))); v != 0 && ca->has(k::attrTo))
+        addStat(b, target, Key(ca->str(k::attrTo)), v, source);
+    }
+    if (const Value* e = rec.find(k::event); e && e->isString() && !e->asString().empty())
+      fire(b, target, Key(e->asString()), source);
+    if (present(rec, k::hpleft) && !t.dead) harm(b, target, b.hp(target) - 1);
   }
-  if (const Value* e = rec.find(k::event); e && e->isString() && !e->asString().empty())
-    fire(b, target, Key(e->asString()), source);
-  if (present(rec, k::hpleft) && !t.dead) harm(b, target, b.hp(target) - 1);
 
   // 22.
-  if (const Table* h = rec.tbl(k::hand).get()) onHand(b, *h, target, source);
+  if (steps & G_hand) {
+    if (const Table* h = rec.tbl(k::hand).get()) onHand(b, *h, target, source);
+  }
 
   // 23. Cards added, for the hero's records.
-  if (heroInvolved(b, target, source)) addCards(b, rec);
+  if (steps & G_add) {
+    if (heroInvolved(b, target, source)) addCards(b, rec);
+  }
 
   // 24. Chance and choice.
-  if (const Value* r = rec.find(k::rnd); r && r->isTable()) {
-    RndBranch br = readRnd(*r);
-    if (br.record && b.rng.unit() < br.percent / 100) playBranch(b, br.record, target, source);
-  }
-  if (const Table* list = rec.tbl(k::rndCards).get(); list && list->size() > 0) {
-    auto i = static_cast<std::size_t>(b.rng.upTo(static_cast<std::int64_t>(list->size())));
-    playBranch(b, list->at(i).asTable(), target, source);
+  if (steps & G_chance) {
+    if (const Value* r = rec.find(k::rnd); r && r->isTable()) {
+      RndBranch br = readRnd(*r);
+      if (br.record && b.rng.unit() < br.percent / 100) playBranch(b, br.record, target, source);
+    }
+    if (const Table* list = rec.tbl(k::rndCards).get(); list && list->size() > 0) {
+      auto i = static_cast<std::size_t>(b.rng.upTo(static_cast<std::int64_t>(list->size())));
+      playBranch(b, list->at(i).asTable(), target, source);
+    }
   }
 
   // 25. A potion; a full belt ends the application here.
-  if (present(rec, k::potion) && heroInvolved(b, target, source) && !gainPotion(b)) return unblocked;
+  if (steps & G_potion) {
+    if (present(rec, k::potion) && heroInvolved(b, target, source) && !gainPotion(b)) return unblocked;
+  }
 
   // 26.
-  if (const Value* i = rec.find(k::ignore); i && i->isString()) addIgnore(b, target, Key(i->asString()));
+  if (steps & G_ignore) {
+    if (const Value* i = rec.find(k::ignore); i && i->isString()) addIgnore(b, target, Key(i->asString()));
+  }
 
   // 27.
-  if (present(rec, k::ifSelf) || present(rec, k::ifEnemy)) ifStep(b, rec, target, source, eventable);
+  if (steps & G_if) {
+    if (present(rec, k::ifSelf) || present(rec, k::ifEnemy)) ifStep(b, rec, target, source, eventable);
+  }
 
   // 28. Leaving and arriving.
-  if (present(rec, k::suicide)) {
-    s.suicide = true;
-    b.dirty.layout = true;
+  if (steps & G_units) {
+    if (present(rec, k::suicide)) {
+      s.suicide = true;
+      b.dirty.layout = true;
+    }
+    if (present(rec, k::escaping)) escape(b, source);
+    if (const Table* sm = rec.tbl(k::summon).get()) summon(b, *sm, source);
   }
-  if (present(rec, k::escaping)) escape(b, source);
-  if (const Table* sm = rec.tbl(k::summon).get()) summon(b, *sm, source);
 
   // 29. Cards made by rule.
-  wounds(b, rec);
-  if (rec.has(k::create)) create(b, rec);
+  if (steps & G_made) {
+    wounds(b, rec);
+    if (rec.has(k::create)) create(b, rec);
+  }
 
   // 30.
-  if (present(rec, k::shuffle)) refillDeck(b);
-  if (present(rec, k::drainEnergy)) setEnergy(b, 0);
+  if (steps & G_end) {
+    if (present(rec, k::shuffle)) refillDeck(b);
+    if (present(rec, k::drainEnergy)) setEnergy(b, 0);
+  }
   b.dirty.hand = b.dirty.piles = true;
   return unblocked;
 }

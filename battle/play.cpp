@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "battle/card_actions.h"
 #include "battle/combat.h"
@@ -78,6 +79,8 @@ double playOnce(Battle& b, const ConstTableRef& rec0, UnitId target, UnitId sour
           break;
         }
   }
+  // A folded record carries the whole count; the applications are capped.
+  times = std::min(times, b.limits.repeats);
   const std::string& range = rangeOf(*rec);
   double sum = 0;
   if (range == k::enemies.str() || range == k::rndmiss.str()) {
@@ -179,7 +182,8 @@ void peek(Battle& b, int n) {
   Decision d;
   d.kind = DecisionKind::Peek;
   const auto& deck = b.piles.deck;
-  for (std::size_t i = 0; i < deck.size() && static_cast<int>(i) < n; ++i) d.cards.push_back(deck[deck.size() - 1 - i].id);
+  for (std::size_t i = 0; i < deck.size() && static_cast<int>(i) < n; ++i)
+    d.cards.push_back(deck[deck.size() - 1 - i].id);
   if (d.cards.empty()) {
     toast(b, "nothing_to_pick_from");
     return;
@@ -192,6 +196,16 @@ void peek(Battle& b, int n) {
       if (Card* c = bb.piles.find(dd.cards[static_cast<std::size_t>(p)])) moveCardTo(bb, *c, Pile::Draw);
     bb.dirty.piles = true;
   });
+}
+
+// A thief's attack: its `stealmoney` stack takes gold from the target.
+void stealMoney(Battle& b, UnitId target, UnitId source) {
+  const KnownStats& ks = b.stats.k();
+  if (double steal = b.unit(source).stat(ks.stealmoney); steal > 0) {
+    double taken = stolen(b, target, steal);
+    if (taken > 0) addStat(b, source, ks.money, taken, source);
+    b.dirty.gold = true;
+  }
 }
 
 void playedCard(Battle& b, UnitId source, int c) {
@@ -218,6 +232,23 @@ void playedCard(Battle& b, UnitId source, int c) {
   if (s.isHero && b.hooks.discount) b.hooks.discount(b, Discount::PlayedCtype, c);
 }
 
+// Whether a record holds any key of the play level beside its repeats: most
+// records played (statuses, relics, moves) hold none, and skip them all.
+bool holdsPlayKeys(const Table& r) {
+  static const std::unordered_set<const void*> keys = [] {
+    std::unordered_set<const void*> out;
+    for (const Key* key : {&k::exhaust, &k::once, &k::scry, &k::onUse, &k::money, &k::choose, &k::peek, &k::harmByAttr,
+                           &k::harm, &k::after, &k::vamparmor, &k::vamp, &k::nulify, &k::gfx_target, &k::gfx_source,
+                           &k::skipTurnAct, &k::endTurn})
+      out.insert(key->id());
+    out.insert(k::harm.rnd().id());
+    return out;
+  }();
+  for (const auto& f : r.fields())
+    if (keys.count(f.first.id())) return true;
+  return false;
+}
+
 }  // namespace
 
 void playCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
@@ -236,13 +267,19 @@ void playCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source,
   }
   const Table& r = *rec;
   const TableRef card = b.ownCard(rec.get());  // a battle card's record: its marks are written there
-  times = std::clamp(times, 1, b.limits.repeats);
+  times = std::max(times, 1);
   if (card && r.flag(k::exhaust)) card->set(k::exhausted, true);
 
   // The main part, then the extra parts and the play keys.
   const auto reps = std::min<std::int64_t>(cardTimes(r), b.limits.repeats);
   double sum = 0;
   for (std::int64_t i = 0; i < reps && b.playsLeft(); ++i) sum += playOnce(b, rec, target, source, eventable, times);
+  const int c = cardType(r);
+  if (!holdsPlayKeys(r)) {
+    if (eventable && c >= 1 && c <= 5) playedCard(b, source, c);
+    if (c == CTYPE_ATTACK) stealMoney(b, target, source);
+    return;
+  }
   sum += playPart(b, r.tbl(k::once), target, source, eventable, times);
   if (const Value* scry = r.find(k::scry); scry && scry->isNumber()) {
     int n = static_cast<int>(std::clamp(scry->asNumber() + b.unit(source).stat(ks.scryAdd), 0.0,
@@ -276,14 +313,8 @@ void playCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source,
   nulify(b, r, target);
   effect(b, target, r.find(k::gfx_target));
   effect(b, source, r.find(k::gfx_source));
-  const int c = cardType(r);
   if (eventable && c >= 1 && c <= 5) playedCard(b, source, c);
-  if (c == CTYPE_ATTACK)
-    if (double steal = b.unit(source).stat(ks.stealmoney); steal > 0) {
-      double taken = stolen(b, target, steal);
-      if (taken > 0) addStat(b, source, ks.money, taken, source);
-      b.dirty.gold = true;
-    }
+  if (c == CTYPE_ATTACK) stealMoney(b, target, source);
   if (r.flag(k::exhaust)) {
     // A failure chance of 0 never fails; a card of class "negative" always exhausts.
     double fail = b.run->num(k::exhaust_fail, 0) / 100;

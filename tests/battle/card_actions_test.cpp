@@ -32,8 +32,10 @@ struct Table3 {
     a.cat.cards_indexes->set(vm::Key("Gem"), gem);
     a.start();
     foe = a.enemy(100);
-    for (int i = 1; i <= 3; ++i) a.give(R"({"tag": "d)" + std::to_string(i) + R"(", "ctype": 2, "energy": 1})", bt::Pile::Deck);
-    for (int i = 1; i <= 2; ++i) a.give(R"({"tag": "x)" + std::to_string(i) + R"(", "ctype": 2, "energy": 2})", bt::Pile::Draw);
+    for (int i = 1; i <= 3; ++i)
+      a.give(R"({"tag": "d)" + std::to_string(i) + R"(", "ctype": 2, "energy": 1})", bt::Pile::Deck);
+    for (int i = 1; i <= 2; ++i)
+      a.give(R"({"tag": "x)" + std::to_string(i) + R"(", "ctype": 2, "energy": 2})", bt::Pile::Draw);
     for (int i = 1; i <= hand; ++i)
       a.give(R"({"tag": "h)" + std::to_string(i) + R"(", "ctype": )" + (i == 2 ? "1" : "2") +
              R"(, "energy": 1, "onUpgrade": {"energy": 0}})");
@@ -52,32 +54,72 @@ TEST(CardActions, PileActionsWithoutAWindow) {
   const Case cases[] = {
       // The played card is marked played (dead) from its first application: the
       // clean-up after each chosen card already sends it to its pile.
-      {"discard two of two other cards: no window", R"({"action": "discard", "target": "hand", "amount": 2})",
-       {}, {"d1", "d2", "d3"}, {"x1", "x2", "h1", "Player", "h2"}, {}},
-      {"a random card of the skills in hand", R"({"action": "exhaust", "target": "hand", "amount": "rnd", "filter": ["ctype", 2, true]})",
-       {"h2"}, {"d1", "d2", "d3"}, {"x1", "x2", "Player"}, {"h1"}},
-      {"every card of the draw pile back to the hand", R"({"action": "rehand", "target": "deck", "amount": "all"})",
-       {"h1", "h2", "d1", "d2", "d3"}, {}, {"x1", "x2", "Player"}, {}},
-      {"the top card of the draw pile", R"({"action": "rehand", "target": "deck", "amount": 1, "limit": 1})",
-       {"h1", "h2", "d3"}, {"d1", "d2"}, {"x1", "x2", "Player"}, {}},
-      {"discard everything but the exhaust pile", R"({"action": "discard", "target": "all", "amount": "all"})", {}, {},
-       {"d1", "d2", "d3", "x1", "x2", "h1", "h2", "Player"}, {}},
-      {"filtered: only attacks", R"({"action": "redeck", "target": "hand", "amount": "all", "filter": ["ctype", 1, true]})",
-       {"h1"}, {"d1", "d2", "d3", "h2"}, {"x1", "x2", "Player"}, {}},
-      {"a copy of this into the discard pile", R"({"action": "copy", "target": "this", "to": "draw"})", {"h1", "h2"},
-       {"d1", "d2", "d3"}, {"x1", "x2", "Player", "Player"}, {}},
-      {"this back on top of the draw pile", R"({"action": "redeck", "target": "this"})", {"h1", "h2"},
-       {"d1", "d2", "d3", "Player"}, {"x1", "x2"}, {}},
-      {"transform: exhausted, the new card in the hand", R"({"action": "transform", "target": "hand", "amount": 1, "val": "Gem", "filter": ["tag", "h2", true]})",
-       {"h1", "Gem"}, {"d1", "d2", "d3"}, {"x1", "x2", "Player"}, {"h2"}},
-      {"copies for the next turn", R"({"action": "copy", "target": "hand", "amount": 1, "copies": 2, "nextTurn": true, "filter": ["tag", "h1", true]})",
-       {"h1", "h2"}, {"d1", "d2", "d3"}, {"x1", "x2", "Player"}, {}},
+      {"discard two of two other cards: no window",
+       R"({"action": "discard", "target": "hand", "amount": 2})",
+       {},
+       {"d1", "d2", "d3"},
+       {"x1", "x2", "h1", "Player", "h2"},
+       {}},
+      {"a random card of the skills in hand",
+       R"({"action": "exhaust", "target": "hand", "amount": "rnd", "filter": ["ctype", 2, true]})",
+       {"h2"},
+       {"d1", "d2", "d3"},
+       {"x1", "x2", "Player"},
+       {"h1"}},
+      {"every card of the draw pile back to the hand",
+       R"({"action": "rehand", "target": "deck", "amount": "all"})",
+       {"h1", "h2", "d1", "d2", "d3"},
+       {},
+       {"x1", "x2", "Player"},
+       {}},
+      {"the top card of the draw pile",
+       R"({"action": "rehand", "target": "deck", "amount": 1, "limit": 1})",
+       {"h1", "h2", "d3"},
+       {"d1", "d2"},
+       {"x1", "x2", "Player"},
+       {}},
+      {"discard everything but the exhaust pile",
+       R"({"action": "discard", "target": "all", "amount": "all"})",
+       {},
+       {},
+       {"d1", "d2", "d3", "x1", "x2", "h1", "h2", "Player"},
+       {}},
+      {"filtered: only attacks",
+       R"({"action": "redeck", "target": "hand", "amount": "all", "filter": ["ctype", 1, true]})",
+       {"h1"},
+       {"d1", "d2", "d3", "h2"},
+       {"x1", "x2", "Player"},
+       {}},
+      {"a copy of this into the discard pile",
+       R"({"action": "copy", "target": "this", "to": "draw"})",
+       {"h1", "h2"},
+       {"d1", "d2", "d3"},
+       {"x1", "x2", "Player", "Player"},
+       {}},
+      {"this back on top of the draw pile",
+       R"({"action": "redeck", "target": "this"})",
+       {"h1", "h2"},
+       {"d1", "d2", "d3", "Player"},
+       {"x1", "x2"},
+       {}},
+      {"transform: exhausted, the new card in the hand",
+       R"({"action": "transform", "target": "hand", "amount": 1, "val": "Gem", "filter": ["tag", "h2", true]})",
+       {"h1", "Gem"},
+       {"d1", "d2", "d3"},
+       {"x1", "x2", "Player"},
+       {"h2"}},
+      {"copies for the next turn",
+       R"({"action": "copy", "target": "hand", "amount": 1, "copies": 2, "nextTurn": true, "filter": ["tag", "h1", true]})",
+       {"h1", "h2"},
+       {"d1", "d2", "d3"},
+       {"x1", "x2", "Player"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Table3 t(2);
-    bt::CardId played = t.a.give(std::string(R"({"tag": "Player", "ctype": 2, "energy": 0, "range": "self", "onUse": )") +
-                                 c.onUse + "}");
+    bt::CardId played = t.a.give(
+        std::string(R"({"tag": "Player", "ctype": 2, "energy": 0, "range": "self", "onUse": )") + c.onUse + "}");
     EXPECT_EQ(bt::tryPlay(t.a.b(), played, t.a.hero()), bt::PlayResult::Played);
     t.a.settle();
     EXPECT_FALSE(t.a.b().windowOpen());
@@ -97,8 +139,9 @@ TEST(CardActions, ChoicesWaitForTheAnswer) {
   Table3 t(3, &answers);
   t.a.b().log.traceTriggers = true;
   // One of three hand cards to the top of the draw pile, its cost changed.
-  t.a.play(R"({"range": "self", "onUse": {"action": "redeck", "target": "hand", "amount": 1, "changePick": {"energy": 0, "tag": "Moved"}}})",
-           t.a.hero(), t.a.hero());
+  t.a.play(
+      R"({"range": "self", "onUse": {"action": "redeck", "target": "hand", "amount": 1, "changePick": {"energy": 0, "tag": "Moved"}}})",
+      t.a.hero(), t.a.hero());
   ASSERT_TRUE(t.a.b().openWindow());
   EXPECT_EQ(t.a.b().openWindow()->cards.size(), 3u);
   EXPECT_EQ(t.a.b().openWindow()->minPicks, 1);
@@ -122,8 +165,9 @@ TEST(CardActions, ChoicesWaitForTheAnswer) {
   EXPECT_EQ(t.a.b().piles.trash.size(), 1u);
   EXPECT_EQ(t.a.countLines("event 0 exhausted"), 1u);
   // Nothing to pick from: the toast, nothing else.
-  t.a.play(R"({"range": "self", "onUse": {"action": "rehand", "target": "trash", "amount": 1, "filter": ["ctype", 5, true]}})",
-           t.a.hero(), t.a.hero());
+  t.a.play(
+      R"({"range": "self", "onUse": {"action": "rehand", "target": "trash", "amount": 1, "filter": ["ctype", 5, true]}})",
+      t.a.hero(), t.a.hero());
   EXPECT_EQ(t.a.toasts().back(), "nothing_to_pick_from");
   EXPECT_FALSE(t.a.b().windowOpen());
 }
@@ -226,8 +270,9 @@ TEST(ConditionLists, PurgeAddAndPlay) {
     arena(a);
     bt::UnitId foe = a.enemy(100);
     a.set(a.hero(), "pin", 2);
-    a.play(R"({"range": "enemy", "onConditions": {"range": "self", "attr": "voodoo", "val": true, "action": "add", "add": 3}})",
-           foe, a.hero());
+    a.play(
+        R"({"range": "enemy", "onConditions": {"range": "self", "attr": "voodoo", "val": true, "action": "add", "add": 3}})",
+        foe, a.hero());
     EXPECT_EQ(a.stat(a.hero(), "pin"), 5);
     a.play(R"({"range": "enemy", "onConditions": {"range": "self", "attr": "voodoo", "val": true, "action": "play"}})",
            foe, a.hero());
@@ -292,8 +337,9 @@ TEST(IfStatements, TestsAndBranches) {
   a.b().unit(foe).dead = true;
   EXPECT_TRUE(bt::tryIfStatement(a.b(), *rec(R"({"condition": "dead", "val": true})"), foe));
   a.b().unit(foe).dead = false;
-  a.play(R"({"range": "enemy", "ifSelf": {"czero": "weak", "play": {"weak": 1}}, "ifEnemy": {"condition": "weak", "play": {"dmg": 2, "dtype": 3}}})",
-         foe, a.hero());
+  a.play(
+      R"({"range": "enemy", "ifSelf": {"czero": "weak", "play": {"weak": 1}}, "ifEnemy": {"condition": "weak", "play": {"dmg": 2, "dtype": 3}}})",
+      foe, a.hero());
   a.settle();
   EXPECT_EQ(a.stat(foe, "weak"), 1);  // ifSelf's branch (to the target); ifEnemy saw no weak yet
   EXPECT_EQ(a.hp(foe), 100);

@@ -22,9 +22,13 @@ void catalogueCard(Arena& a, const std::string& json) {
 
 Arena& withCards(Arena& a) {
   catalogueCard(a, R"({"tag": "Wound", "class": "negative", "ctype": 4, "playable": "unplayable"})");
-  catalogueCard(a, R"({"tag": "Spark", "class": "red", "rarity": 1, "ctype": 1, "energy": 1, "range": "enemy", "dmg": 3, "onUpgrade": {"dmg": 5}})");
-  catalogueCard(a, R"({"tag": "Guard", "class": "red", "rarity": 1, "ctype": 2, "energy": 1, "range": "self", "armor": 3})");
-  catalogueCard(a, R"({"tag": "Bulwark", "class": "red", "rarity": 2, "ctype": 2, "energy": 2, "range": "self", "armor": 8})");
+  catalogueCard(
+      a,
+      R"({"tag": "Spark", "class": "red", "rarity": 1, "ctype": 1, "energy": 1, "range": "enemy", "dmg": 3, "onUpgrade": {"dmg": 5}})");
+  catalogueCard(
+      a, R"({"tag": "Guard", "class": "red", "rarity": 1, "ctype": 2, "energy": 1, "range": "self", "armor": 3})");
+  catalogueCard(
+      a, R"({"tag": "Bulwark", "class": "red", "rarity": 2, "ctype": 2, "energy": 2, "range": "self", "armor": 8})");
   catalogueCard(a, R"({"tag": "Basic", "class": "red", "rarity": 0, "ctype": 2, "energy": 1})");
   catalogueCard(a, R"({"tag": "Rage", "class": "red", "rarity": 3, "ctype": 3, "energy": 1, "range": "self"})");
   catalogueCard(a, R"({"tag": "Leaf", "class": "green", "rarity": 1, "ctype": 2, "energy": 1, "range": "self"})");
@@ -96,11 +100,15 @@ TEST(CreatedCards, CandidatesAndTheirFinish) {
     std::size_t made;
   };
   const Case cases[] = {
-      {"two powers asked, one there", R"({"create": {"count": 2, "attr": "ctype", "val": 3}})",
-       {{"Rage", 1}}, 1},
-      {"any card of the class above rarity 0", R"({"create": {"count": 1}})", {{"Spark", 1}, {"Guard", 1}, {"Bulwark", 1}, {"Rage", 1}}, 1},
-      {"a record of class any draws from the hero's class", R"({"class": "any", "create": {"count": 3, "class": "green"}})",
-       {{"Spark", 1}, {"Guard", 1}, {"Bulwark", 1}, {"Rage", 1}}, 3},
+      {"two powers asked, one there", R"({"create": {"count": 2, "attr": "ctype", "val": 3}})", {{"Rage", 1}}, 1},
+      {"any card of the class above rarity 0",
+       R"({"create": {"count": 1}})",
+       {{"Spark", 1}, {"Guard", 1}, {"Bulwark", 1}, {"Rage", 1}},
+       1},
+      {"a record of class any draws from the hero's class",
+       R"({"class": "any", "create": {"count": 3, "class": "green"}})",
+       {{"Spark", 1}, {"Guard", 1}, {"Bulwark", 1}, {"Rage", 1}},
+       3},
       {"another class", R"({"create": {"count": 1, "class": "green"}})", {{"Leaf", 1}}, 1},
       {"by tag, rarity 0 too", R"({"create": {"count": 1, "attr": "tag", "val": "Basic"}})", {{"Basic", 1}}, 1},
   };
@@ -315,7 +323,8 @@ TEST(Orbs, StepsReachTheOrbHooks) {
   h.refreshPets = [&](bt::Battle&) { calls.push_back("refresh"); };
   bt::UnitId foe = a.enemy(50);
   for (const char* tag : {"frost", "frost", "lightning"}) {
-    bt::UnitId orb = bt::addUnit(a.b(), rec(std::string(R"({"hp": 1, "hpmax": 1, "tag": ")") + tag + "\"}"), bt::kPlayerSide, 0, 0);
+    bt::UnitId orb =
+        bt::addUnit(a.b(), rec(std::string(R"({"hp": 1, "hpmax": 1, "tag": ")") + tag + "\"}"), bt::kPlayerSide, 0, 0);
     a.b().unit(orb).owner = a.hero();
     a.b().unit(orb).onField = false;
     a.b().units.pop_back();
@@ -324,8 +333,9 @@ TEST(Orbs, StepsReachTheOrbHooks) {
              "onPet": {"onCount": {"dmg": 1, "dtype": 3}, "unique": true, "evoke": true}})",
          foe, a.hero());
   a.settle();
-  EXPECT_EQ(calls, (std::vector<std::string>{"add frost", "add plasma", "evoke 2 again", "passive 1", "mark", "mark",
-                                             "mark", "start", "refresh", "refresh", "refresh"}));  // after each application's stacks
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"add frost", "add plasma", "evoke 2 again", "passive 1", "mark", "mark", "mark",
+                                      "start", "refresh", "refresh", "refresh"}));  // after each application's stacks
   EXPECT_EQ(a.hp(foe), 48);  // once per orb kind
 }
 
@@ -339,12 +349,20 @@ TEST(Caps, NumbersFromDataAreBounded) {
   for (int i = 0; i < 40; ++i) a.give(R"({"tag": "c"})", bt::Pile::Deck);
   a.play(R"({"range": "enemy", "dmg": 1, "dtype": 3, "times": 1000000000})", foe, a.hero());
   EXPECT_EQ(a.hp(foe), 1e9 - 50);
-  a.play(R"({"range": "self", "draw": 1000000000, "woundsToHand": 1e12, "create": {"count": 1e9}})", a.hero(), a.hero());
+  a.play(R"({"range": "self", "draw": 1000000000, "woundsToHand": 1e12, "create": {"count": 1e9}})", a.hero(),
+         a.hero());
   EXPECT_EQ(a.b().piles.hand.size(), 20u + 20u + 4u);
+  // A status of many stacks: a small record folds the whole count into one hit;
+  // a larger one is applied at most the cap's times.
+  bt::playCard(a.b(), rec(R"({"range": "enemy", "dmg": 1, "dtype": 3})"), foe, a.hero(), false, false, 150);
+  EXPECT_EQ(a.hp(foe), 1e9 - 50 - 150);
+  bt::playCard(a.b(), rec(R"({"range": "enemy", "dmg": 1, "dtype": 3, "strX": 0, "armor": 0, "dexX": 0, "heal": 0})"),
+               foe, a.hero(), false, false, 150);
+  EXPECT_EQ(a.hp(foe), 1e9 - 50 - 150 - 50);
   bt::CardId x = a.give(R"({"ctype": 1, "energy": "x", "range": "enemy", "dmg": 1, "dtype": 3})");
   a.set(a.hero(), "extrax", 1e9);
   EXPECT_EQ(bt::tryPlay(a.b(), x, foe), bt::PlayResult::Played);
-  EXPECT_EQ(a.hp(foe), 1e9 - 100);
+  EXPECT_EQ(a.hp(foe), 1e9 - 250 - 50);
 }
 
 }  // namespace

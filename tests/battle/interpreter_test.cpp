@@ -68,7 +68,8 @@ TEST(Interpreter, BlockAndDamage) {
       {"dex and frail", R"({"armor": 5})", R"({"dex": 2, "frail": 1})", "{}", true, R"({"hero.armor": 5})"},
       {"dexX 0: neither dex nor frail", R"({"armor": 5, "dexX": 0})", R"({"dex": 2, "frail": 1})", "{}", true,
        R"({"hero.armor": 5})"},
-      {"block goes to the source", R"({"armor": 3, "dmg": 1})", "{}", "{}", false, R"({"hero.armor": 3, "foe.armor": 0})"},
+      {"block goes to the source", R"({"armor": 3, "dmg": 1})", "{}", "{}", false,
+       R"({"hero.armor": 3, "foe.armor": 0})"},
       {"negative dex lowers the block", R"({"armor": 2})", R"({"armor": 5, "dex": -4})", "{}", true,
        R"({"hero.armor": 3})"},
       {"block from harm and from the hand", R"({"harmToBlock": 2, "armorPerCardInHand": 1})", R"({"harmed": 3})", "{}",
@@ -86,8 +87,9 @@ TEST(Interpreter, BlockAndDamage) {
        R"({"foe.hp": 94, "foe.vulnerable": 2})"},
       {"cards of the run deck by tag", R"({"dmg": 1, "addDmgByCard": ["strike", 2]})", "{}", "{}", false,
        R"({"foe.hp": 87})"},
-      {"cards of a pile by a field", R"({"dmg": 0, "getAddDmgByAttr": {"list": "deck", "attr": "ctype", "val": 1, "dmg": 3}})",
-       "{}", "{}", false, R"({"foe.hp": 82})"},
+      {"cards of a pile by a field",
+       R"({"dmg": 0, "getAddDmgByAttr": {"list": "deck", "attr": "ctype", "val": 1, "dmg": 3}})", "{}", "{}", false,
+       R"({"foe.hp": 82})"},
       {"the draw pile and the discard pile", R"({"dmg": 0, "deckToDmg": 0.5, "drawToDmg": 2})", "{}", "{}", false,
        R"({"foe.hp": 97})"},
       {"per upgrade", R"({"dmg": 12, "dmgPerUpgrade": 4, "lvl": 3})", "{}", "{}", false, R"({"foe.hp": 80})"},
@@ -97,8 +99,8 @@ TEST(Interpreter, BlockAndDamage) {
       {"no wristblade on a skill", R"({"dmg": 2, "energy": 0, "ctype": 2})", R"({"wristblade": 3})", "{}", false,
        R"({"foe.hp": 98})"},
       {"divine triples", R"({"dmg": 2})", R"({"divine": 1, "wrath": 1})", "{}", false, R"({"foe.hp": 88})"},
-      {"missing HP as stacks and hits", R"({"missingHP": {"val": 0.5, "attr": "weak", "dmg": 1}})", R"({"hp": 70})", "{}",
-       false, R"({"foe.weak": 5, "foe.hp": 95})"},
+      {"missing HP as stacks and hits", R"({"missingHP": {"val": 0.5, "attr": "weak", "dmg": 1}})", R"({"hp": 70})",
+       "{}", false, R"({"foe.weak": 5, "foe.hp": 95})"},
       {"pain consumed", R"({"consumePain": {"val": 0.5, "dmg": 2}})", R"({"pain": 9})", "{}", false,
        R"({"foe.hp": 92, "hero.pain": 1})"},
       {"no pain to consume", R"({"consumePain": {"val": 0.5, "dmg": 2}})", R"({"pain": 1})", "{}", false,
@@ -151,7 +153,8 @@ TEST(Interpreter, HealthStatsAndEnergy) {
 
 TEST(Interpreter, OnKillOnlyOnADeadTarget) {
   Arena a;
-  a.card(R"({"tag": "Tally", "ctype": 1, "energy": 1, "range": "enemy", "dmg": 8, "onKill": {"dmg": 3, "permanent": true}, "feed": 2})");
+  a.card(
+      R"({"tag": "Tally", "ctype": 1, "energy": 1, "range": "enemy", "dmg": 8, "onKill": {"dmg": 3, "permanent": true}, "feed": 2})");
   a.start();
   bt::UnitId tough = a.enemy(100), weak = a.enemy(5);
   bt::drawCards(a.b(), 1);

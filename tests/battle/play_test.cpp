@@ -29,8 +29,10 @@ TEST(Play, RandomRangesDrawAnew) {
     Arena a;
     a.start(seed);
     bt::UnitId f1 = a.enemy(100), f2 = a.enemy(100);
-    bt::playCard(a.b(), rec(R"({"range": "rnd", "dmg": 1, "armor": 1, "gfx_target": "x", "tag": "t", "strX": 0, "dtype": 3, "heal": 0})"),
-                 f1, a.hero(), false, false, 3);
+    bt::playCard(
+        a.b(),
+        rec(R"({"range": "rnd", "dmg": 1, "armor": 1, "gfx_target": "x", "tag": "t", "strX": 0, "dtype": 3, "heal": 0})"),
+        f1, a.hero(), false, false, 3);
     EXPECT_TRUE(a.hp(f1) == 97 || a.hp(f2) == 97) << seed;
   }
 }

@@ -148,7 +148,8 @@ struct Sweep {
       vm::TableRef c = vm::Table::make();
       if (bt::Card* card = bb.piles.find(own))
         for (const auto& [k, v] : card->rec->fields())
-          if (k.str() != "dead" && k.str() != "exhausted" && k.str() != "times" && k.str() != "energyTillUse") c->set(k, v);
+          if (k.str() != "dead" && k.str() != "exhausted" && k.str() != "times" && k.str() != "energyTillUse")
+            c->set(k, v);
       return c;
     };
     vm::TableRef ownBefore = ownFields();
@@ -170,14 +171,15 @@ struct Sweep {
       if (std::holds_alternative<bt::EvDamage>(e)) ++t.hits;
       if (const auto* s = std::get_if<bt::EvStack>(&e); s && s->delta != 0 && !bookkeeping(s->stat.str()))
         t.stacks.insert(s->stat.str());
-      if (const auto* x = std::get_if<bt::EvText>(&e); x && x->stat &&
-                                                       (x->kind == bt::TextKind::Prevented || x->kind == bt::TextKind::Ignored))
+      if (const auto* x = std::get_if<bt::EvText>(&e);
+          x && x->stat && (x->kind == bt::TextKind::Prevented || x->kind == bt::TextKind::Ignored))
         t.stacks.insert(x->stat->str());
       if (const auto* c = std::get_if<bt::EvCard>(&e); c && c->card != own && c->how != bt::CardMove::Shuffled) {
         ++t.moved;
         if (c->how == bt::CardMove::Drawn) ++t.drawn;
       }
-      if (const auto* c = std::get_if<bt::EvCard>(&e); c && c->how == bt::CardMove::Shuffled) t.triggers.insert("[shuffled]");
+      if (const auto* c = std::get_if<bt::EvCard>(&e); c && c->how == bt::CardMove::Shuffled)
+        t.triggers.insert("[shuffled]");
       if (const auto* d = std::get_if<bt::EvDecision>(&e); d && d->open) ++t.decisions;
       if (std::holds_alternative<bt::EvUnit>(e)) ++t.units;
       if (const auto* h = std::get_if<bt::EvHp>(&e); h && h->delta != 0) {
@@ -267,8 +269,8 @@ std::vector<std::string> judge(const vm::Catalogue& cat, const vm::Table& rec, c
     for (const auto& [k, v] : r.fields()) {
       if (v.isNumber() && v.asNumber() == 0) continue;  // an authored 0 names nothing to do
       std::function<bool(const Trace&)> want;
-      if (vm::ConstTableRef use = r.tbl(vm::k::onUse); k == vm::k::onUse && use &&
-                                                        (use->str("action") == "plus" || use->str("action") == "minus")) {
+      if (vm::ConstTableRef use = r.tbl(vm::k::onUse);
+          k == vm::k::onUse && use && (use->str("action") == "plus" || use->str("action") == "minus")) {
         vm::Key field(use->str("target"));
         // Only a battle card keeps such a change; on any other record it is lost.
         want = [&, field](const Trace&) { return before && rec.get(field) != before->get(field); };
@@ -373,7 +375,8 @@ TEST(CatalogueSweep, EveryCardAndItsUpgrade) {
       bool testsFail = false;
       for (const char* key : {"ifSelf", "ifEnemy"})
         if (vm::ConstTableRef test = copy->tbl(vm::Key(key)))
-          testsFail = testsFail || !bt::tryIfStatement(s.b(), *test, std::string(key) == "ifSelf" ? s.b().hero : target);
+          testsFail =
+              testsFail || !bt::tryIfStatement(s.b(), *test, std::string(key) == "ifSelf" ? s.b().hero : target);
       if (hasEffect)
         for (const std::string& f : judge(cat, *copy, t, true, before.get()))
           if (!(testsFail && f == "did nothing")) findings.push_back(name + ": " + f);
