@@ -94,13 +94,14 @@ PlayResult tryPlay(Battle& b, CardId id, UnitId target) {
   const KnownStats& k = b.stats.k();
 
   std::optional<PlayResult> refused;
-  if (!b.valid(target) || !contains(targetsFor(b, b.hero, r).units, target)) {
-    refused = PlayResult::NoTarget;
-  } else if (b.unit(target).stat(k.untargetable) > 0) {
+  if (b.valid(target) && b.unit(target).stat(k.untargetable) > 0) {
     toast(b, "untargetable");
     refused = PlayResult::Untargetable;
+  } else if (!b.valid(target) || !contains(targetsFor(b, b.hero, r).units, target)) {
+    refused = PlayResult::NoTarget;
   }
   if (auto why = refusals(b, r); why && (!refused || *refused == PlayResult::NoTarget)) refused = why;
+  // (a rule's refusal wins over a missing target; "untargetable" is shown first)
   if (refused) return *refused;
 
   Unit& hero = b.unit(b.hero);

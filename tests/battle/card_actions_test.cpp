@@ -204,6 +204,15 @@ TEST(CardActions, RecordActionsChangeOnlyBattleCards) {
   bt::UnitId foe = a.enemy(50);
   bt::playCard(a.b(), move, a.hero(), foe, true, true);
   EXPECT_EQ(move->num("dmg"), 6);
+  // A permanent change keeps the cost of the run-deck card in 0..9, as the battle copy's.
+  bt::handleCardsAttrsManipulations(a.b(), a.cardRec(id), *rec(R"({"energy": -5, "permanent": true})"), a.hero(),
+                                    a.hero());
+  EXPECT_EQ(a.cardRec(id)->num("energy"), 0);
+  EXPECT_EQ(a.run->tbl("deck")->at(1).tablePtr()->num("energy"), 0);
+  bt::handleCardsAttrsManipulations(a.b(), a.cardRec(id), *rec(R"({"energy": 30, "permanent": true})"), a.hero(),
+                                    a.hero());
+  EXPECT_EQ(a.cardRec(id)->num("energy"), 9);
+  EXPECT_EQ(a.run->tbl("deck")->at(1).tablePtr()->num("energy"), 9);
   // "play": a record applied to the target.
   a.play(R"({"range": "enemy", "onUse": {"action": "play", "play": {"dmg": 7}}})", foe, a.hero());
   EXPECT_EQ(a.hp(foe), 43);

@@ -146,8 +146,10 @@ TEST(Gate, RefusalsShowTheirToastsAndSpendNothing) {
   a.set(foe, "untargetable", 1);
   bt::CardId id = a.give(R"({"ctype": 1, "energy": 1, "range": "enemy", "dmg": 5})");
   EXPECT_TRUE(bt::targetsFor(a.b(), id).empty());
-  EXPECT_EQ(bt::tryPlay(a.b(), id, foe), bt::PlayResult::NoTarget);
+  EXPECT_EQ(bt::tryPlay(a.b(), id, foe), bt::PlayResult::Untargetable);
+  EXPECT_EQ(a.toasts(), std::vector<std::string>{"untargetable"});
   EXPECT_FALSE(bt::playable(a.b(), id));
+  EXPECT_EQ(a.b().energy, 3);
 }
 
 TEST(Gate, PlayRules) {
