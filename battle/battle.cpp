@@ -33,7 +33,7 @@ Battle::Battle(BattleContext ctx)
       settings(ctx.settings),
       limits(ctx.limits),
       durations(std::move(ctx.durations)),
-      stats(*cat.conditions),
+      stats(cat.conditions),
       rng(ctx.seed),
       cosmetic(ctx.seed ^ 0x9e3779b97f4a7c15ull),
       decisionPort_(ctx.decisions),

@@ -16,6 +16,12 @@ Clock::TaskId Clock::everyFrame(std::function<Step()> fn, int* gate) {
   return tasks_.addWithId(++nextId_, Task{nullptr, std::move(fn), gate});
 }
 
+Clock::TaskId Clock::everyFrameLast(std::function<Step()> fn) {
+  idle_ = false;
+  ++lastTasks_;
+  return tasks_.addWithId(++nextId_, Task{nullptr, std::move(fn), nullptr, true});
+}
+
 Clock::TaskId Clock::after(std::int64_t ms, std::function<void()> fn, int* gate) {
   if (gate) ++*gate;
   return deadlines_.addWithId(++nextId_,
@@ -25,6 +31,7 @@ Clock::TaskId Clock::after(std::int64_t ms, std::function<void()> fn, int* gate)
 void Clock::cancel(TaskId id) {
   if (Task* t = tasks_.find(id)) {
     lower(t->gate);
+    if (t->last) --lastTasks_;
     tasks_.remove(id);
   } else if (Deadline* d = deadlines_.find(id)) {
     lower(d->gate);
@@ -74,26 +81,32 @@ bool Clock::step() {
     lower(gate);
   }
 
-  // Frame tasks started before this frame, in start order.
+  // Frame tasks started before this frame, in start order; the late ones
+  // after all the others.
   bool busy = false;
-  tasks_.forEach([&](TaskId id, Task& t) {
-    if (id >= firstNew) return;
-    ran = true;
-    if (t.once) {
-      auto fn = std::move(t.once);
-      int* gate = t.gate;
-      tasks_.remove(id);
-      fn();
-      lower(gate);
-      return;
-    }
-    Step s = t.repeat();
-    if (s == Step::Busy) busy = true;
-    if (s == Step::Done && tasks_.contains(id)) {  // it may have cancelled itself meanwhile
-      lower(t.gate);
-      tasks_.remove(id);
-    }
-  });
+  auto run = [&](bool late) {
+    tasks_.forEach([&](TaskId id, Task& t) {
+      if (id >= firstNew || t.last != late) return;
+      ran = true;
+      if (t.once) {
+        auto fn = std::move(t.once);
+        int* gate = t.gate;
+        tasks_.remove(id);
+        fn();
+        lower(gate);
+        return;
+      }
+      Step s = t.repeat();
+      if (s == Step::Busy) busy = true;
+      if (s == Step::Done && tasks_.contains(id)) {  // it may have cancelled itself meanwhile
+        lower(t.gate);
+        if (t.last) --lastTasks_;
+        tasks_.remove(id);
+      }
+    });
+  };
+  run(false);
+  if (lastTasks_ > 0) run(true);
   bool waiting = false;
   tasks_.each([&](TaskId id, const Task& t) {
     if (t.once || id >= firstNew) waiting = true;

@@ -2,7 +2,8 @@
 // milliseconds, with the work scheduled on them.
 //
 //   nextFrame  a one-shot task on the next frame ("on the next frame")
-//   everyFrame a task run every frame until it answers Done
+//   everyFrame a task run every frame until it answers Done (everyFrameLast:
+//              after all the others of the frame)
 //   after      a deadline: runs on the first frame whose time has reached it
 //
 // A frame runs, in this order: the deadlines that are due (earliest first,
@@ -41,6 +42,9 @@ class Clock {
 
   TaskId nextFrame(std::function<void()> fn, int* gate = nullptr);
   TaskId everyFrame(std::function<Step()> fn, int* gate = nullptr);
+  // A frame task that runs after every other task of the frame, so it sees
+  // what they did (the turn driver): late tasks run in their start order.
+  TaskId everyFrameLast(std::function<Step()> fn);
   TaskId after(std::int64_t ms, std::function<void()> fn, int* gate = nullptr);
   // Cancels a pending task (its gate is lowered); unknown ids are ignored.
   void cancel(TaskId id);
@@ -63,6 +67,7 @@ class Clock {
     std::function<void()> once;
     std::function<Step()> repeat;
     int* gate = nullptr;
+    bool last = false;
   };
   struct Deadline {
     std::int64_t atMicros = 0;
@@ -79,6 +84,7 @@ class Clock {
   CallbackList<Task> tasks_;  // in start order
   CallbackList<Deadline> deadlines_;
   std::vector<std::pair<std::int64_t, TaskId>> due_;
+  int lastTasks_ = 0;
   bool idle_ = true;
 };
 

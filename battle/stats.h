@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -50,54 +51,69 @@ struct KnownStats {
 
 class StatTable {
  public:
-  explicit StatTable(const Table& conditions);
+  // The stats of a battle over a condition table. What the conditions give
+  // (their infos, listeners, ticks, the known stats) is built once per
+  // table and shared by every battle over it; a battle adds only the plain
+  // stats it interns on its own.
+  explicit StatTable(const ConstTableRef& conditions);
 
-  std::size_t size() const { return names_.size(); }
+  std::size_t size() const { return base_->names.size() + names_.size(); }
   StatId find(const Key& name) const {
+    if (auto it = base_->ids.find(name); it != base_->ids.end()) return it->second;
+    if (names_.empty()) return kNoStat;
     auto it = ids_.find(name);
     return it == ids_.end() ? kNoStat : it->second;
   }
   // The id of a stat, registering a plain stat the first time.
   StatId intern(const Key& name);
-  const Key& name(StatId s) const { return names_[s]; }
+  const Key& name(StatId s) const {
+    return s < base_->names.size() ? base_->names[s] : names_[s - base_->names.size()];
+  }
   // The condition of a stat, or nothing for a plain stat.
   const ConditionInfo* condition(StatId s) const {
-    return s < condOf_.size() && condOf_[s] >= 0 ? &conds_[condOf_[s]] : nullptr;
+    return s < base_->condOf.size() && base_->condOf[s] >= 0 ? &base_->conds[base_->condOf[s]] : nullptr;
   }
   bool isCondition(const Key& name) const { return condition(find(name)) != nullptr; }
   // The stat named "<stat>Add" whose stack grows every change of this stat.
   StatId addCompanion(StatId s) const { return s < add_.size() ? add_[s] : kNoStat; }
 
-  const std::vector<ConditionInfo>& conditions() const { return conds_; }
+  const std::vector<ConditionInfo>& conditions() const { return base_->conds; }
   // The conditions answering an event by `event` or `event2`, in catalogue
   // order; nothing when none does.
   const std::vector<int>* listeners(const Key& event) const {
-    auto it = byEvent_.find(event);
-    return it == byEvent_.end() ? nullptr : &it->second;
+    auto it = base_->byEvent.find(event);
+    return it == base_->byEvent.end() ? nullptr : &it->second;
   }
   // Conditions that tick at the start / the end of the holder side's turn,
   // that are debuffs, that wear down with lost HP, of each stance group.
-  const std::vector<int>& ticksAtStart() const { return ticksAtStart_; }
-  const std::vector<int>& ticksAtEnd() const { return ticksAtEnd_; }
-  const std::vector<int>& debuffs() const { return debuffs_; }
-  const std::vector<int>& damageables() const { return damageables_; }
-  const std::vector<int>& stanceGroup(int g) const { return stances_[g]; }
+  const std::vector<int>& ticksAtStart() const { return base_->ticksAtStart; }
+  const std::vector<int>& ticksAtEnd() const { return base_->ticksAtEnd; }
+  const std::vector<int>& debuffs() const { return base_->debuffs; }
+  const std::vector<int>& damageables() const { return base_->damageables; }
+  const std::vector<int>& stanceGroup(int g) const { return base_->stances[g]; }
 
-  const KnownStats& k() const { return known_; }
+  const KnownStats& k() const { return base_->known; }
+
+  // What every battle over one condition table shares.
+  struct Base {
+    std::vector<Key> names;
+    std::unordered_map<Key, StatId, KeyHash> ids;
+    std::vector<int> condOf;
+    std::vector<StatId> add;
+    std::vector<ConditionInfo> conds;
+    std::unordered_map<Key, std::vector<int>, KeyHash> byEvent;
+    std::vector<int> ticksAtStart, ticksAtEnd, debuffs, damageables;
+    std::vector<std::vector<int>> stances;
+    KnownStats known{};
+    ConstTableRef table;  // kept alive: the infos point into its records
+  };
 
  private:
-  void linkCompanion(StatId s);
-
+  std::shared_ptr<const Base> base_;
+  // The battle's own plain stats, numbered after the base's.
   std::vector<Key> names_;
   std::unordered_map<Key, StatId, KeyHash> ids_;
-  std::vector<int> condOf_;
-  std::vector<StatId> add_;
-  std::vector<ConditionInfo> conds_;
-  std::unordered_map<Key, std::vector<int>, KeyHash> byEvent_;
-  std::vector<int> ticksAtStart_, ticksAtEnd_, debuffs_, damageables_;
-  std::vector<std::vector<int>> stances_;
-  KnownStats known_{};
-  bool built_ = false;
+  std::vector<StatId> add_;  // the base's companions, then the battle's
 };
 
 }  // namespace vm::battle

@@ -118,4 +118,22 @@ TEST(Clock, FastModeStopsWhenNothingIsLeft) {
   EXPECT_FALSE(c.quiet());
 }
 
+TEST(Clock, ALateTaskSeesWhatTheFramesOtherTasksDid) {
+  Clock c;
+  std::vector<std::string> seen;
+  int gate = 0;
+  c.everyFrameLast([&] {
+    seen.push_back("late " + std::to_string(gate));
+    return Clock::Step::Idle;
+  });
+  c.everyFrame([&] { return Clock::Step::Idle; });
+  c.nextFrame([&] { seen.push_back("status work"); }, &gate);
+  EXPECT_EQ(gate, 1);
+  c.step();
+  // The work started before the late task still ran first, and the gate it held is down.
+  EXPECT_EQ(seen, (std::vector<std::string>{"status work", "late 0"}));
+  EXPECT_TRUE(c.idle());
+  EXPECT_FALSE(c.advance());
+}
+
 }  // namespace

@@ -277,4 +277,27 @@ TEST(Stacks, BlockDropUnlessKept) {
   }
 }
 
+TEST(Stacks, BattlesOverOneConditionTableShareWhatItGivesAndSeeItsChanges) {
+  Arena a;
+  a.con("weak", R"({"expire": 1, "expireAtEnd": true, "debuff": true})");
+  a.start();
+  bt::StatTable other(a.cat.conditions);
+  EXPECT_EQ(&other.conditions(), &a.b().stats.conditions());  // built once
+  // A battle's own plain stats stay its own.
+  bt::StatId mine = a.b().stats.intern(vm::Key("battleOwnCounter"));
+  EXPECT_EQ(other.find(vm::Key("battleOwnCounter")), bt::kNoStat);
+  EXPECT_EQ(a.b().stats.name(mine), vm::Key("battleOwnCounter"));
+  EXPECT_EQ(other.intern(vm::Key("battleOwnCounter")), mine);  // the same number in each
+  // A changed condition record is seen by the next battle.
+  a.con("weak", R"({"expire": 2, "expireAtEnd": true, "debuff": true})");
+  bt::StatTable changed(a.cat.conditions);
+  EXPECT_NE(&changed.conditions(), &other.conditions());
+  EXPECT_EQ(changed.condition(changed.find(vm::Key("weak")))->c.expire, 2);
+  EXPECT_EQ(other.condition(other.find(vm::Key("weak")))->c.expire, 1);
+  vm::Table* weak = a.cat.conditions->writable(a.cat.conditions->get(vm::Key("weak")));
+  weak->set("expire", 3);
+  bt::StatTable edited(a.cat.conditions);
+  EXPECT_EQ(edited.condition(edited.find(vm::Key("weak")))->c.expire, 3);
+}
+
 }  // namespace
