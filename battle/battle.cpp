@@ -36,6 +36,8 @@ Battle::Battle(BattleContext ctx)
       stats(cat.conditions),
       rng(ctx.seed),
       cosmetic(ctx.seed ^ 0x9e3779b97f4a7c15ull),
+      mapPoint(std::move(ctx.mapPoint)),
+      heroRecord(std::move(ctx.heroRecord)),
       decisionPort_(ctx.decisions),
       services_(ctx.services) {
   energy = run->num(k::energymax, 3);

@@ -72,6 +72,13 @@ struct BattleContext {
   Durations durations;
   DecisionPort* decisions = nullptr;  // nothing: windows wait for Battle::answer
   RunServices* services = nullptr;    // nothing: bug reports to the game's reporter, the rest ignored
+  // The map point fought (`ptype`, `lvl`, `party`, `skull`, `reward`): the
+  // run's own point, written when a skull is paid out. Nothing: a normal
+  // battle of the run's act level without a stored squad.
+  TableRef mapPoint;
+  // The hero record of the run's hero (its `conditions` are stacks at every
+  // battle start); nothing when the run's hero has none.
+  ConstTableRef heroRecord;
 };
 
 // The moments the hand's cost discounts follow: the hero took damage that
@@ -105,7 +112,44 @@ struct Hooks {
 // What the screen redraws when it gets to it; it clears what it redrew.
 struct Dirty {
   bool hand = false, handValues = false, piles = false, gold = false, relics = false, energy = false,
-       potions = false, layout = false;
+       potions = false, layout = false, intents = false;
+};
+
+// The battle's verdict, and what a victory gives.
+enum class Verdict : std::uint8_t { None, Victory, Defeat };
+
+// One reward chest: the positional triple {kind, level, extra} ("card" 0;
+// "relic" 3 1; "relics" 4 3; "standart" 2; "boss" 2; "skull" 3 1 ...).
+struct Chest {
+  std::string kind;
+  int level = 0;
+  std::optional<int> extra;
+  bool operator==(const Chest&) const = default;
+};
+
+// The turn flow's state (turn_flow.h runs it).
+struct Flow {
+  bool opened = false;      // the turn flow runs this battle
+  int loadingLeft = 0;      // loading steps still to run, one a frame
+  bool startPending = false;  // the battle start waits (co-op work)
+  bool turned = false;      // an end of turn waits for a window to close
+  bool started = false;     // a start of turn waits for windows, status work, banners or a verdict
+  UnitId turning = kNoUnit;  // the enemy acting now
+  int endAskedFor = 0;      // the turn number whose end the player asked (once per turn)
+  bool endTurnShown = true;  // the end-turn button is shown
+  Clock::TaskId driver = 0, loader = 0, emptyHand = 0, act = 0;
+  // The battle is loading or starting, or a turn is ending or starting: the
+  // player's commands wait.
+  bool holding() const { return loadingLeft > 0 || startPending || turned || started; }
+};
+
+// The end of the battle (battle_end.h): the verdict, the loot list of a
+// victory (or of a treasure point), and what the victory gave the hero.
+struct Outcome {
+  Verdict verdict = Verdict::None;
+  std::vector<Chest> loot;
+  bool levelUp = false;  // the hero's class rose a level: the "levelup" effect
+  bool diamond = false;  // and the level is a multiple of 3: a diamond
 };
 
 // Counters that hold the turn flow while above 0.
@@ -152,6 +196,13 @@ class Battle {
   // the turn on its next frame and clears it.
   bool endTurnAsked = false;
   bool handFixUpAsked = false;  // exhausted cards wait in the discard pile for the next frame
+
+  // The map point and the hero record it was opened with; the turn flow's
+  // state and the end of the battle.
+  TableRef mapPoint;
+  ConstTableRef heroRecord;
+  Flow flow;
+  Outcome outcome;
 
   // Combatants: every one ever made, by id; `units` is the field list in the
   // order they joined (dead ones stay until the turn flow moves them to

@@ -18,7 +18,7 @@ const char* pileName(Pile p) {
 const char* textKindName(TextKind k) {
   static const char* names[] = {"damage", "poison",      "harm",      "harm-ignored", "heal",
                                 "revive", "hpmax",       "stack",     "ignored",      "prevented",
-                                "miss",   "interrupted", "corpseexplosion"};
+                                "miss",   "interrupted", "corpseexplosion", "petsmax_zero_msg"};
   return names[static_cast<int>(k)];
 }
 
@@ -73,6 +73,7 @@ struct Describe {
   void operator()(const EvTrigger& e) { o << "event " << e.unit << " " << e.name.str() << " " << e.target; }
   void operator()(const EvLimit& e) { o << "limit " << limitName(e.kind); }
   void operator()(const EvDecision& e) { o << "decision " << e.id << (e.open ? " open" : " answered"); }
+  void operator()(const EvEnd& e) { o << "end " << (e.victory ? "victory" : "defeat"); }
 };
 
 }  // namespace

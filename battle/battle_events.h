@@ -31,7 +31,7 @@ const char* pileName(Pile p);
 // The floating texts above a combatant.
 enum class TextKind : std::uint8_t {
   Damage, Poison, Harm, HarmIgnored, Heal, Revive, HpMax, Stack, Ignored, Prevented, Miss, Interrupted,
-  CorpseExplosion
+  CorpseExplosion, NoPetSlots
 };
 const char* textKindName(TextKind k);
 
@@ -105,9 +105,12 @@ struct EvDecision {  // a modal choice opened or was answered
   DecisionId id;
   bool open;
 };
+struct EvEnd {  // the verdict: the chests of a victory follow, a defeat ends the run
+  bool victory;
+};
 
 using BattleEvent = std::variant<EvDamage, EvHp, EvStack, EvAction, EvUnit, EvCard, EvEffect, EvText, EvBanner,
-                                 EvToast, EvSound, EvTrigger, EvLimit, EvDecision>;
+                                 EvToast, EvSound, EvTrigger, EvLimit, EvDecision, EvEnd>;
 
 template <class T, class V>
 struct EventIndex;
@@ -151,6 +154,8 @@ class EventLog {
   std::int64_t count() const {
     return counts_[EventIndex<T, BattleEvent>::value];
   }
+  // The count of the i-th kind of BattleEvent.
+  std::int64_t countAt(std::size_t i) const { return i < counts_.size() ? counts_[i] : 0; }
   // The whole log as text, one event a line.
   std::string text() const;
 

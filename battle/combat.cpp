@@ -56,14 +56,18 @@ double blockAmount(double armor, double dexX, double dex, double frail) {
 
 double calcDmg(Battle& b, UnitId tid, double dmg, double strX, int dtype, UnitId sid) {
   const KnownStats& k = b.stats.k();
-  const Unit& t = b.unit(tid);
-  HitTarget target{t.stat(k.intangible), t.stat(k.vulnerable), t.stat(k.vulnerability), t.stat(k.armor)};
-  if (sid == kNoUnit) return hitAmount(dmg, strX, dtype, nullptr, &target);
+  HitTarget target{};
+  if (tid != kNoUnit) {
+    const Unit& t = b.unit(tid);
+    target = {t.stat(k.intangible), t.stat(k.vulnerable), t.stat(k.vulnerability), t.stat(k.armor)};
+  }
+  const HitTarget* aimed = tid == kNoUnit ? nullptr : &target;
+  if (sid == kNoUnit) return hitAmount(dmg, strX, dtype, nullptr, aimed);
   const Unit& s = b.unit(sid);
   HitSource source{s.stat(k.str), s.stat(k.dmgOnce), s.stat(k.weak), s.stat(k.dmgmultiply), s.stat(k.armorpiercing)};
-  double amount = hitAmount(dmg, strX, dtype, &source, &target);
+  double amount = hitAmount(dmg, strX, dtype, &source, aimed);
   if (s.ignoresDmg && dtype != DTYPE_TRUE && dtype != DTYPE_DIRECT) {
-    addText(b, sid, TextKind::Miss, 0, kNoStat, false);
+    if (tid != kNoUnit) addText(b, sid, TextKind::Miss, 0, kNoStat, false);
     amount = 0;
   }
   return amount;

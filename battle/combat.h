@@ -25,7 +25,8 @@ double hitAmount(double dmg, double strX, int dtype, const HitSource* source, co
 // frail takes a quarter off (rounded down) unless dexX is 0.
 double blockAmount(double armor, double dexX, double dex, double frail);
 
-// The amount of a hit after the combatant modifiers, before block.
+// The amount of a hit after the combatant modifiers, before block. With no
+// target (kNoUnit) only the source's modifiers apply (what an intent shows).
 double calcDmg(Battle& b, UnitId target, double dmg, double strX, int dtype, UnitId source);
 // A hit: prevention, block, HP, kill and hit events. Returns the HP lost.
 double takeDmg(Battle& b, UnitId target, double dmg, double strX, int dtype, UnitId source, bool eventable);

@@ -23,7 +23,7 @@ const char* playResultName(PlayResult r) {
 namespace {
 
 bool playerMayAct(const Battle& b) {
-  return !b.ended && b.turnSide == kPlayerSide && !b.windowOpen() && b.unit(b.hero).alive();
+  return !b.ended && b.turnSide == kPlayerSide && !b.flow.holding() && !b.windowOpen() && b.unit(b.hero).alive();
 }
 
 // The live hand card of an id.
@@ -191,7 +191,9 @@ ConstTableRef potionRecord(const Battle& b, std::string_view tag) {
 bool usePotion(Battle& b, int slot, UnitId target) {
   b.beginAction();
   // An open window does not hold the potions back.
-  if (b.ended || b.turnSide != kPlayerSide || !b.unit(b.hero).alive()) return false;
+  if (b.ended || b.turnSide != kPlayerSide || b.flow.loadingLeft > 0 || b.flow.startPending ||
+      !b.unit(b.hero).alive())
+    return false;
   TableRef belt = b.run->tbl(k::potions);
   if (!belt || slot < 1 || static_cast<std::size_t>(slot) > belt->size() || slot > b.run->num(k::potions_max, 3))
     return false;
@@ -214,7 +216,7 @@ bool answer(Battle& b, DecisionId decision, const Picks& picks) { return b.answe
 
 bool endTurn(Battle& b) {
   b.beginAction();
-  if (b.ended || b.turnSide != kPlayerSide) return false;
+  if (b.ended || b.turnSide != kPlayerSide || b.flow.holding()) return false;
   b.endTurnAsked = true;
   return true;
 }

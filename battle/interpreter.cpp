@@ -85,10 +85,12 @@ double ownerFocus(Battle& b, const Unit& s) {
   return s.owner != kNoUnit ? b.unit(s.owner).stat(b.stats.k().focus) : 0.0;
 }
 
+}  // namespace
+
 // ---- step 3: the amount of damage -------------------------------------------
 
 // `mods`: whether the record holds any addition or factor besides its base.
-double damageAmount(Battle& b, const Table& rec, UnitId target, UnitId source, bool mods) {
+double damageAmount(Battle& b, const Table& rec, UnitId target, UnitId source, bool mods, bool roll) {
   const KnownStats& k = b.stats.k();
   Unit& s = b.unit(source);
   double amount = rec.num(k::dmg);
@@ -111,7 +113,8 @@ double damageAmount(Battle& b, const Table& rec, UnitId target, UnitId source, b
     if (present(rec, k::deckToDmg))
       amount += std::floor(static_cast<double>(b.piles.deck.size()) * rec.num(k::deckToDmg));
     if (present(rec, k::dmgPerUpgrade)) amount += rec.num(k::dmgPerUpgrade) * static_cast<double>(cardLevel(rec) - 1);
-    amount += getStatCountingRnd(rec, k::dmg, b.rng) - rec.num(k::dmg);  // the `dmgRnd` addition
+    // The `dmgRnd` addition (its least without a roll).
+    amount += (roll ? getStatCountingRnd(rec, k::dmg, b.rng) : countingRange(rec, k::dmg).first) - rec.num(k::dmg);
     if (present(rec, k::dmgByEnemiesCount))
       amount += rec.num(k::dmgByEnemiesCount) * static_cast<double>(enemiesOf(b, s.side).size());
     if (const Value* a = rec.find(k::dmgByAttrFromSource); a && a->isString())
@@ -131,6 +134,8 @@ double damageAmount(Battle& b, const Table& rec, UnitId target, UnitId source, b
   if (s.stat(k.divine) > 0) amount *= 3;
   return amount;
 }
+
+namespace {
 
 // ---- step 1: a reward card on top of the draw pile ------------------------------
 

@@ -44,6 +44,12 @@ namespace vm::battle {
 
 // One application; returns the HP the target lost to its damage steps.
 double useCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool eventable);
+// The damage a record deals from a source to a target before the hit's
+// modifiers (calcDmg): `dmg` with its additions (`mods`: the record may
+// hold some), the lock-on, wrath and divine factors. Without a roll the
+// `dmgRnd` addition is its least (an intent shows it so; the rules draw
+// nothing for it).
+double damageAmount(Battle& b, const Table& rec, UnitId target, UnitId source, bool mods = true, bool roll = true);
 
 // The player's energy, never below 0; the display is told.
 void setEnergy(Battle& b, double value);

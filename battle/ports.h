@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,23 +78,56 @@ class RunServices {
   // Reward cards of the run's card loot pool (`chooseOneRandom`): `count`
   // distinct run copies, as a card reward draws them.
   virtual std::vector<TableRef> cardLoot(int /*count*/) { return {}; }
+  // Experience for the run's hero class (it also counts in the run
+  // statistic "exp"); the class's level is the profile statistic
+  // "<class>_lvl".
   virtual void addExperience(double /*amount*/) {}
-  // A profile and run statistic ("kills", "bosses", ...).
+  // A statistic counted in the profile and in the run ("kills").
   virtual void countStatistic(std::string_view /*id*/, double /*delta*/) {}
+  // Statistics of the profile or of the run alone ("elites", "elites2",
+  // "bosses", "act", "wins", "wins<class>", "exp", "<class>_lvl").
+  virtual void countProfileStatistic(std::string_view /*id*/, double /*delta*/) {}
+  virtual void countRunStatistic(std::string_view /*id*/, double /*delta*/) {}
+  virtual void setProfileStatistic(std::string_view /*id*/, double /*value*/) {}
+  virtual void setRunStatistic(std::string_view /*id*/, double /*value*/) {}
+  virtual double profileStatistic(std::string_view /*id*/) { return 0; }
+  virtual double runStatistic(std::string_view /*id*/) { return 0; }
+  // A boss squad's achievement, or a hero's for the final boss.
+  virtual void unlockAchievement(int /*number*/) {}
+  virtual void addDiamonds(int /*count*/) {}
+  // A boss fell: the map of the next act is made now (it heals the hero to
+  // the maximum and drops the run's undecided card rewards).
+  virtual void nextAct(int /*act*/) {}
   // Default: the game's bug reporter (vm::reportBug).
   virtual void reportBug(std::string_view title, std::string_view details);
 };
 
 // Remembers every call as a line ("relic Ember Heart", "stat kills 1",
-// "bug <title>: <details>") and answers loot with nothing.
+// "bug <title>: <details>", "profile elites 1", "run elites2 1", "set act 2",
+// "achievement 3", "diamonds 1", "act 2") and answers loot with nothing.
+// It keeps the statistics it was given; experience goes to the run's "exp"
+// and raises the level "<heroClass>_lvl" by one for each of `levelUps`
+// calls left.
 class RecordingServices : public RunServices {
  public:
   std::vector<std::string> calls;
+  std::map<std::string, double, std::less<>> profile, runStats;
+  std::string heroClass = "red";
+  int levelUps = 0;
   void addRelic(std::string_view tag) override;
   void addCardToRunDeck(const TableRef& card) override;
   std::vector<TableRef> drawLoot(std::string_view kind, int level, int count) override;
   void addExperience(double amount) override;
   void countStatistic(std::string_view id, double delta) override;
+  void countProfileStatistic(std::string_view id, double delta) override;
+  void countRunStatistic(std::string_view id, double delta) override;
+  void setProfileStatistic(std::string_view id, double value) override;
+  void setRunStatistic(std::string_view id, double value) override;
+  double profileStatistic(std::string_view id) override;
+  double runStatistic(std::string_view id) override;
+  void unlockAchievement(int number) override;
+  void addDiamonds(int count) override;
+  void nextAct(int act) override;
   void reportBug(std::string_view title, std::string_view details) override;
   std::size_t count(std::string_view prefix) const;
 };

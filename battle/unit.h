@@ -6,12 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_events.h"
 #include "battle/clock.h"
 #include "battle/stats.h"
+#include "content/data_enemies.h"
 #include "framework/value.h"
 
 namespace vm::battle {
@@ -64,6 +68,34 @@ struct Unit {
   bool hasIntends = false;
   std::vector<Key> intends;
   std::vector<ConstTableRef> nextTurn;  // plays queued for its next turn (records may be shared: read only)
+
+  // Enemy moves (enemy_moves.h): what the move choice remembers (made at
+  // the first choice), the move the intent flags were read from, whether
+  // the intent waits to be redrawn, whether its act plays the special
+  // attack, and the unit's own records of moves that grow when played
+  // (one per move tag).
+  std::optional<EnemyMoveState> moves;
+  TableRef intentMove;
+  bool intentStale = false;
+  bool casted = false;
+  std::vector<std::pair<Key, TableRef>> ownMoves;
+
+  // Orbs (orbs.h). An owner: its orbs, oldest first (the slots), and the
+  // pets waiting to be summoned, one a frame. An orb: its active and extra
+  // passive plays still to fire, whether it is marked to leave, and whether
+  // it comes back when it leaves.
+  std::vector<UnitId> pets;
+  std::deque<std::string> petQueue;
+  Clock::TaskId summoning = 0, evoking = 0;
+  int evoke = 0, evokePassive = 0;
+  bool leaving = false, reAdd = false;
+  std::optional<Key> petEvent;  // the owner's event its passive answers
+
+  // The turn flow: when its current animation ends (its attack, its death),
+  // and whether its death was seen (its fall then lasts Dur::Death).
+  std::int64_t animationEndsMs = 0;
+  bool deathSeen = false;
+  std::int64_t walkEndsMs = -1;  // when a walk started by the rules arrives (-1: not yet timed)
 
   // Place on the field (1280 x 720 units) and a walking target.
   double x = 0, y = 0, tx = 0, ty = 0;

@@ -23,13 +23,13 @@
 
 // X(name) for every known key whose text is a C++ name.
 #define VM_KNOWN_KEYS(X) \
-  X(_cleandeck) X(_forcedhint) X(_likes) X(_merged) X(_ordinaldate) X(_picked) X(_tracking) X(act4) X(action) X(actions) X(active) \
+  X(_cleandeck) X(_forcedhint) X(_likes) X(_merged) X(_ordinaldate) X(_picked) X(_tracking) X(achievement) X(act4) X(action) X(actions) X(active) \
   X(add) X(add_pet) X(addCards) X(addCardsObj) X(addDmgByCard) X(addPick) X(addRelic) X(affecting) \
   X(after) X(amount) X(armor) X(armorFromDraw) X(armorFromEnergyMax) X(armorFromUdmg) X(armorMlt) \
   X(armorPerCardInHand) X(armorpiercing) X(armorToTarget) X(artifact) X(ascend) X(attack) X(attacked) \
   X(attr) X(attrFrom) X(attrTo) X(author) X(autoupgradeattacks) X(autoupgradepowers) X(autoupgradeskills) X(avatar) X(barricade) \
   X(battle_start) X(battle_won) X(battlefervor) X(battlefervorMlt) X(behind) X(blinded) X(blood_spray1) X(blood_spray2) X(blur) \
-  X(boss) X(build_crash_small) X(bosses) X(callback) X(candleblue) X(candlered) X(card) X(card1) X(card2) X(card3) \
+  X(boss) X(buff) X(build_crash_small) X(bosses) X(callback) X(candleblue) X(candlered) X(card) X(card1) X(card2) X(card3) \
   X(card_played_this_turn) X(card_type_all_hand) X(cardonbattle) X(cardontreasure) X(cardPicks) X(cardRnd) \
   X(cardRndColorless) X(cards) X(cards_game) X(cards_indexes) X(cards_log) X(cardsreward) X(chance) X(change) \
   X(changePick) X(changeX) X(charm) X(charmdouble) X(charmMlt) X(cheapretainer) X(cheat) X(choose) \
@@ -37,8 +37,8 @@
   X(conditions) X(confuse) X(consume) X(consumePain) X(copies) X(corpseexplosion) X(corruption) \
   X(cost) X(count) X(create) X(ctype) X(curse) X(cursed) X(curses_negated) X(cursesAdd) X(customName) X(customs) \
   X(czero) X(daily) X(damageable) X(damaged) X(dead) X(death) X(debuff) X(deck) X(deckToDmg) \
-  X(deckToEnergy) X(demon) X(dex) X(dexX) X(disabled) X(discard) X(discount) X(divine) X(dmg) \
-  X(dmgByAttrFromSource) X(dmgByAttrFromTarget) X(dmgByEnemiesCount) X(dmgmultiply) \
+  X(deckToEnergy) X(demon) X(dex) X(dexX) X(diamonds) X(disabled) X(discard) X(discount) X(divine) X(dmg) \
+  X(dmg1) X(dmg2) X(dmg3) X(dmgByAttrFromSource) X(dmgByAttrFromTarget) X(dmgByEnemiesCount) X(dmgmultiply) \
   X(dmgOnce) X(dmgPerUpgrade) X(doubleheavytap) X(doubleplay) X(doublepower) X(doubleskill) X(doubletap) \
   X(drainEnergy) X(draw) X(drawless) X(drawonpower) X(drawPlayExhaust) X(drawpower) X(drawPower) X(drawPowerStart) X(drawToDmg) \
   X(drawUntil) X(dtype) X(dublicate) X(easyenemies) X(electrodynamics) X(elitelootitems) X(elites) \
@@ -46,14 +46,14 @@
   X(enemy) X(enemy_debuff) X(enemy_played_any) X(energy) X(energyAdd) X(energymax) X(energyMlt) \
   X(energysave) X(energyTemp) X(energyTillUse) X(entangled) X(escape) X(escaping) X(ethereal) \
   X(event) X(event2) X(event_obj) X(eventAll) X(events) X(evoke) X(evokePassive) X(evokeReSummon) X(exhaust) \
-  X(exhaust_fail) X(exhausted) X(exhausted_battle) X(exhausted_turn) X(expire) X(expireAtEnd) X(extraenergy) X(extraX) X(extrax) X(feed) \
-  X(fight) X(filter) X(focus) X(force) X(forgerest) X(frail) X(freeattack) X(freecast) X(frozen) \
+  X(exhaust_fail) X(exhausted) X(exhausted_battle) X(exhausted_turn) X(exit) X(expire) X(expireAtEnd) X(extraenergy) X(extraX) X(extrax) X(feed) \
+  X(fight) X(filter) X(final) X(focus) X(force) X(forgerest) X(frail) X(freeattack) X(freecast) X(frozen) \
   X(game) X(getAddDmgByAttr) X(gfx) X(gfx_source) X(gfx_target) X(go) X(group) X(gtype) X(guard) X(hand) X(handicaps) X(harm) \
   X(harmByAttr) X(harmed) X(harmToBlock) X(heal) X(healed) X(healing) X(healTarget) X(healUp) X(height) X(herobonus) \
   X(hidden) X(hiddennoenemies) X(hiddentreasure) X(hideRelics) X(hint) X(hinted) X(hold) X(hp) X(hpadd) \
   X(hpleft) X(hpLess) X(hpLessEx) X(hpmax) X(hpmaxex) X(hpmaxper) X(hpMore) X(hpPer) X(hue) X(icon) X(id) \
   X(ifDraw) X(ifEnemy) X(ifSelf) X(ignore) X(ignoreHarm) X(ini) X(innate) X(intangible) X(intend) \
-  X(interrupt) X(invincible) X(kill) X(killed) X(label) X(lbl) X(lifelink) X(limit) X(list) \
+  X(interrupt) X(invincible) X(kill) X(killed) X(label) X(lbl) X(levelup) X(lifelink) X(limit) X(list) \
   X(lives) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(ltype) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_drain_life_cast) X(magic_drain_life_target) X(magic_poison_cast) X(map) X(map_point) X(maximumpain) X(min) X(minhp) X(minigame) \
   X(minion) X(missingHP) X(mods) X(money) X(money_bonus) X(money_heals) X(moneylose) X(more) X(msg) \
   X(nextCards) X(nextTurn) X(norest) X(nosmith) X(nothing) X(nulify) X(number) X(nxt1) X(nxt2) X(obj) X(onAdd) X(once) X(onConditions) X(onCount) \
@@ -70,11 +70,11 @@
   X(rewards) X(rewriteOnUseAction) X(rloot) X(rnd) X(rndCards) X(rndmiss) X(samecardinhand) X(sandbox) X(scin) X(scores) X(scry) \
   X(scryAdd) X(search) X(self) X(shadowcharge) X(shield) X(shiftCards) X(shifted) X(shop_remove_card) \
   X(shuffle) X(shuffleCards) X(silenceskills) X(skipTurnAct) X(skull) X(sleep) X(specialAction) X(spike) \
-  X(stance) X(stanceNew) X(startups) X(state) X(stats) X(stealmoney) X(stealturn) X(str) X(strMlt) X(strNext) \
+  X(stance) X(stanceNew) X(startups) X(state) X(stats) X(statuses) X(stealmoney) X(stealturn) X(str) X(strMlt) X(strNext) \
   X(strX) X(suicide) X(summon) X(super) X(superanimation) X(sword_fall) X(sx) X(sy) X(tag) X(tags) X(target) \
   X(tempID) X(tempRetain) X(times) X(timestamp) X(to) X(transfer) X(transform) \
-  X(trash) X(treasureextrarelic) X(turn) X(turn_gid) X(turnEnd) X(tx) X(txt) X(ty) X(udmg) X(unblocked_dmg) X(unique) X(units) \
-  X(unlimited) X(unlocks) X(untargetable) X(upgrade) X(upgradeattacks) X(upgradenewtempcards) \
+  X(trash) X(treasureextrarelic) X(turn) X(turn_enemy) X(turn_gid) X(turn_player) X(turnEnd) X(tx) X(txt) X(ty) X(udmg) X(unblocked_dmg) X(unique) X(units) \
+  X(unknow) X(unlimited) X(unlocks) X(untargetable) X(upgrade) X(upgradeattacks) X(upgradenewtempcards) \
   X(upgradePatches) X(upgraderandom) X(upgradeskills) X(useObjs) X(userId) X(val) X(value) X(vamp) \
   X(vamparmor) X(voodoo) X(vulnerability) X(vulnerable) X(vulnerableSelf) X(weak) X(width) X(winsByClass) X(woundsToDeck) \
   X(woundsToHand) X(wrath) X(wristblade) X(x) X(xi) X(y)

@@ -5,12 +5,14 @@
 #include "content/keys.h"
 #include "content/potions.h"
 #include "core/deck.h"
+#include "core/act_map.h"
 #include "core/hero_levels.h"
 #include "core/loot.h"
 #include "core/relics.h"
 #include "core/run_reset.h"
 #include "core/stats.h"
 #include "framework/globals.h"
+#include "framework/tavikAchievements.h"
 
 namespace vm {
 
@@ -44,5 +46,23 @@ void GameRunServices::countStatistic(std::string_view id, double delta) {
   addLoginStat(id, delta);
   addRunStat(id, delta);
 }
+
+void GameRunServices::countProfileStatistic(std::string_view id, double delta) { addLoginStat(id, delta); }
+void GameRunServices::countRunStatistic(std::string_view id, double delta) { addRunStat(id, delta); }
+void GameRunServices::setProfileStatistic(std::string_view id, double value) { setLoginStat(id, value); }
+void GameRunServices::setRunStatistic(std::string_view id, double value) { setRunStat(id, value); }
+double GameRunServices::profileStatistic(std::string_view id) { return getLoginStat(id); }
+double GameRunServices::runStatistic(std::string_view id) { return getRunStat(id); }
+
+void GameRunServices::unlockAchievement(int number) {
+  if (const auto& ach = itemAchievement()) ach->createAchievement(number);
+}
+
+void GameRunServices::addDiamonds(int count) {
+  const TableRef& profile = save_obj();
+  profile->set(k::diamonds, profile->num(k::diamonds) + count);
+}
+
+void GameRunServices::nextAct(int act) { map_rebuild(act); }
 
 }  // namespace vm

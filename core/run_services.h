@@ -27,6 +27,19 @@ class GameRunServices : public battle::RunServices {
   void addExperience(double amount) override;
   // Counted in the profile and in the run.
   void countStatistic(std::string_view id, double delta) override;
+  // The profile's statistics (addLoginStat ...) and the run's (addRunStat ...).
+  void countProfileStatistic(std::string_view id, double delta) override;
+  void countRunStatistic(std::string_view id, double delta) override;
+  void setProfileStatistic(std::string_view id, double value) override;
+  void setRunStatistic(std::string_view id, double value) override;
+  double profileStatistic(std::string_view id) override;
+  double runStatistic(std::string_view id) override;
+  // Through the game's achievements object (nothing without one).
+  void unlockAchievement(int number) override;
+  // The profile's `diamonds`.
+  void addDiamonds(int count) override;
+  // map_rebuild(act).
+  void nextAct(int act) override;
 };
 
 }  // namespace vm

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "battle/battle.h"
 #include "battle/card_actions.h"
@@ -17,6 +18,7 @@
 #include "battle/piles.h"
 #include "battle/play.h"
 #include "battle/stacks.h"
+#include "battle/turn_flow.h"
 #include "content/catalogue.h"
 #include "framework/value_json.h"
 
@@ -39,6 +41,8 @@ struct Arena {
   std::unique_ptr<bt::Battle> battle;
   bt::DecisionPort* decisions = nullptr;
   bt::Limits limits;
+  vm::TableRef mapPoint;          // the point open() fights
+  vm::ConstTableRef heroRecord;   // the hero record open() hands over
 
   // ---- before the battle starts -----------------------------------------
   Arena& con(const std::string& tag, const std::string& json = "{}") {
@@ -70,8 +74,39 @@ struct Arena {
     ctx.services = &services;
     ctx.decisions = decisions;
     ctx.limits = limits;
+    ctx.mapPoint = mapPoint;
+    ctx.heroRecord = heroRecord;
     battle = std::make_unique<bt::Battle>(std::move(ctx));
     return *battle;
+  }
+  // A normal battle against a squad of enemy tags (their records written
+  // with enemyRecord), or the map point of `pointJson`.
+  Arena& squad(const std::vector<std::string>& tags, const std::string& ptype = "battle") {
+    vm::TableRef units = vm::Table::make();
+    units->readAsArray = true;
+    for (const auto& t : tags) units->push(t);
+    mapPoint = rec(R"({"lvl": 1})");
+    mapPoint->set("ptype", ptype);
+    vm::TableRef party = rec(R"({"tag": "Squad", "lvl": 1})");
+    party->set("units", units);
+    mapPoint->set("party", party);
+    return *this;
+  }
+  Arena& point(const std::string& pointJson) {
+    mapPoint = rec(pointJson);
+    return *this;
+  }
+  // The battle opened through the turn flow and run to the player's first turn.
+  bt::Battle& open(std::uint64_t seed = 7) {
+    start(seed);
+    bt::openBattle(*battle);
+    bt::runUntilPlayer(*battle);
+    return *battle;
+  }
+  // Ends the player's turn and runs to the player's next one (or the verdict).
+  void nextTurn() {
+    bt::endTurn(*battle);
+    bt::runUntilPlayer(*battle);
   }
 
   // ---- during the battle ------------------------------------------------

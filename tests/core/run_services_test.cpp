@@ -63,3 +63,25 @@ TEST_F(Services, ExperienceAndStatisticsReachTheProfileAndTheRun) {
   EXPECT_EQ(getLoginStat("kills"), 2);
   EXPECT_EQ(getRunStat("kills"), 2);
 }
+
+TEST_F(Services, TheEndOfABattleReachesTheProfileTheRunAndTheNextAct) {
+  services.countProfileStatistic("elites", 1);
+  services.countRunStatistic("elites2", 1);
+  EXPECT_EQ(getLoginStat("elites"), 1);
+  EXPECT_EQ(getRunStat("elites"), 0);
+  EXPECT_EQ(getRunStat("elites2"), 1);
+  EXPECT_EQ(getLoginStat("elites2"), 0);
+  services.setProfileStatistic("act", 3);
+  services.setRunStatistic("exp", 0);
+  EXPECT_EQ(services.profileStatistic("act"), 3);
+  EXPECT_EQ(services.runStatistic("exp"), 0);
+
+  const double before = save_obj()->num("diamonds");
+  services.addDiamonds(1);
+  EXPECT_EQ(save_obj()->num("diamonds"), before + 1);
+
+  run->set("hp", 5);
+  services.nextAct(2);
+  EXPECT_EQ(run->tbl("map")->num("lvl"), 2);
+  EXPECT_EQ(run->num("hp"), run->num("hpmax"));  // the new act's map heals
+}
