@@ -1,4 +1,4 @@
-// Family "cards": the card pictures, the rarity frames and the card-type marks.
+// Family "cards": the card pictures and the card-type marks.
 //
 // Every content/json/data_cards*.json is read; each card gets the picture
 // image/cards/<class>/<text id>.jpg: a game-icons picture over a background
@@ -8,8 +8,8 @@
 // stand-in picture and a warning. Cards of class "any" are shown in the
 // hero's class, so they are drawn once per hero class as well.
 //
-// Also made: image/cards_rarity_<r>.png (r 0..3), the frame laid over a
-// card picture, and image/cards_ctype<c>.png (c 1..5), the type mark.
+// Also made: image/cards_ctype<c>.png (c 1..5), the type mark. The rarity
+// marks are the card view's (family "views").
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -30,7 +30,8 @@ using resgen::Canvas;
 using resgen::Rgba;
 using resgen::rgb;
 
-constexpr int kW = 250, kH = 190;
+// The picture fills the window of the card frame (84 x 62 design units).
+constexpr int kW = 168, kH = 124;
 
 const std::vector<std::string> kHeroClasses = {"red", "green", "blue", "violet", "blood", "fire", "voodoo", "mech"};
 
@@ -43,7 +44,7 @@ Rgba classColour(const std::string& cls) {
   static const std::map<std::string, unsigned> colours = {
       {"red", 0xA63A2E},    {"green", 0x3C7F3A}, {"blue", 0x2F5FA8},   {"violet", 0x6C42A3},
       {"blood", 0x9B1B5A},  {"fire", 0xD06A1E},  {"voodoo", 0x167D73}, {"mech", 0x6E7682},
-      {"none", 0x9A7F52},   {"negative", 0x3C2F42}, {"any", 0x77705F},
+      {"none", 0x9A7F52},   {"negative", 0x35213F}, {"any", 0x77705F},
   };
   auto it = colours.find(cls);
   return rgb(it == colours.end() ? 0x666666u : it->second);
@@ -90,43 +91,25 @@ std::uint32_t hashOf(const std::string& s) {
 Canvas cardPicture(const std::string& iconName, const std::string& cls, const std::string& seed) {
   Rgba base = classColour(cls);
   Canvas c(kW, kH, base);
-  c.verticalGradient(0, 0, kW, kH, resgen::shade(base, 1.25), resgen::shade(base, 0.55));
+  c.verticalGradient(0, 0, kW, kH, resgen::shade(base, 1.3), resgen::shade(base, 0.62));
   // A soft glow behind the picture and a few faint rings.
   std::uint32_t h = hashOf(seed);
-  double cx = kW / 2.0 + static_cast<int>(h % 21) - 10, cy = kH / 2.0 + static_cast<int>((h >> 8) % 13) - 6;
+  double cx = kW / 2.0 + static_cast<int>(h % 15) - 7, cy = kH / 2.0 + static_cast<int>((h >> 8) % 9) - 4;
   for (int i = 6; i >= 1; --i) {
     Rgba g = resgen::shade(base, 1.0 + 0.09 * (7 - i));
     g.a = 70;
-    c.fillEllipse(cx, cy, 20.0 + i * 14, 16.0 + i * 11, g);
+    c.fillEllipse(cx, cy, 8.0 + i * 7, 7.0 + i * 5.5, g);
   }
   c.noise(h, 0.05);
-  int size = 136;
+  int size = 80;
   Canvas pic = resgen::icon(iconName, size, rgb(0xF4EEDD));
-  Canvas outline = pic.outlined(3, rgb(0x1A1410, 220));
+  Canvas outline = pic.outlined(2, rgb(0x1A1410, 220));
   int ox = (kW - outline.w()) / 2, oy = (kH - outline.h()) / 2;
-  c.draw(outline, ox + 3, oy + 4, 0.45);  // drop shadow
+  c.draw(outline, ox + 2, oy + 3, 0.45);  // drop shadow
   c.draw(outline, ox, oy);
   // A darker rim so the picture sits inside the card's frame.
-  c.strokeRoundRect(0, 0, kW, kH, 10, 4, resgen::shade(base, 0.4));
+  c.strokeRoundRect(0, 0, kW, kH, 7, 3, resgen::shade(base, 0.4));
   return c;
-}
-
-// The rarity frame: transparent inside, a coloured border with corner gems.
-Canvas rarityFrame(int r) {
-  static const unsigned colours[4] = {0x8E8A80, 0xC9CED6, 0x4FA3E0, 0xE8B83A};
-  Rgba col = rgb(colours[r]);
-  Canvas f(kW, kH);
-  f.strokeRoundRect(0, 0, kW, kH, 12, 9, resgen::shade(col, 0.45));
-  f.strokeRoundRect(2, 2, kW - 4, kH - 4, 11, 5, col);
-  f.strokeRoundRect(6, 6, kW - 12, kH - 12, 8, 1, resgen::shade(col, 1.4));
-  const int gem = 8 + 2 * r;
-  const std::pair<int, int> corners[4] = {{10, 10}, {kW - 11, 10}, {10, kH - 11}, {kW - 11, kH - 11}};
-  for (auto [x, y] : corners) {
-    f.fillCircle(x, y, gem, resgen::shade(col, 0.45));
-    f.fillCircle(x, y, gem - 2, col);
-    f.fillCircle(x - gem / 3.0, y - gem / 3.0, gem / 3.0, resgen::shade(col, 1.5));
-  }
-  return f;
 }
 
 // The card-type mark: a round badge with the type's picture.
@@ -184,7 +167,6 @@ void makeCards() {
       }
     }
   }
-  for (int r = 0; r <= 3; ++r) resgen::savePng(rarityFrame(r), "image/cards_rarity_" + std::to_string(r) + ".png");
   for (int c = 1; c <= 5; ++c) resgen::savePng(typeMark(c), "image/cards_ctype" + std::to_string(c) + ".png");
   if (missing) std::fprintf(stderr, "resgen cards: %d cards without a mapped picture\n", missing);
 }
