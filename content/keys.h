@@ -30,7 +30,7 @@
   X(attr) X(attrFrom) X(attrTo) X(author) X(autoupgradeattacks) X(autoupgradepowers) X(autoupgradeskills) X(avatar) X(barricade) \
   X(battle_start) X(battle_won) X(battlefervor) X(battlefervorMlt) X(behind) X(blinded) X(blood_spray1) X(blood_spray2) X(blur) \
   X(boss) X(buff) X(build_crash_small) X(bosses) X(callback) X(candleblue) X(candlered) X(card) X(card1) X(card2) X(card3) \
-  X(card_played_this_turn) X(card_type_all_hand) X(cardonbattle) X(cardontreasure) X(cardPicks) X(cardRnd) \
+  X(card_played_this_turn) X(card_type_all_hand) X(cardScaleMax) X(cardScaleMin) X(cardonbattle) X(cardontreasure) X(cardPicks) X(cardRnd) \
   X(cardRndColorless) X(cards) X(cards_game) X(cards_indexes) X(cards_log) X(cardsreward) X(chance) X(change) \
   X(changePick) X(changeX) X(charm) X(charmdouble) X(charmMlt) X(cheapretainer) X(cheat) X(choose) \
   X(chooseOneRandom) X(cleanse) X(cleanStartingDeck) X(cloneAttr) X(cloot) X(colorblind) X(condition) \
@@ -52,9 +52,9 @@
   X(harmByAttr) X(harmed) X(harmToBlock) X(heal) X(healed) X(healing) X(healTarget) X(healUp) X(height) X(herobonus) \
   X(hidden) X(hiddennoenemies) X(hiddentreasure) X(hideRelics) X(hint) X(hinted) X(hold) X(hp) X(hpadd) \
   X(hpleft) X(hpLess) X(hpLessEx) X(hpmax) X(hpmaxex) X(hpmaxper) X(hpMore) X(hpPer) X(hue) X(icon) X(id) \
-  X(ifDraw) X(ifEnemy) X(ifSelf) X(ignore) X(ignoreHarm) X(ini) X(innate) X(intangible) X(intend) \
+  X(ifDraw) X(ifEnemy) X(ifSelf) X(ignore) X(ignoreHarm) X(indicator) X(indicatorHero) X(ini) X(innate) X(intangible) X(intend) \
   X(interrupt) X(invincible) X(kill) X(killed) X(label) X(lbl) X(levelup) X(lifelink) X(limit) X(list) \
-  X(lives) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(ltype) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_drain_life_cast) X(magic_drain_life_target) X(magic_poison_cast) X(map) X(map_point) X(maximumpain) X(min) X(minhp) X(minigame) \
+  X(lives) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(ltype) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_drain_life_cast) X(magic_drain_life_target) X(magic_poison_cast) X(map) X(map_point) X(max) X(maximumpain) X(min) X(minhp) X(minigame) \
   X(minion) X(missingHP) X(mods) X(money) X(money_bonus) X(money_heals) X(moneylose) X(more) X(msg) \
   X(nextCards) X(nextTurn) X(norest) X(nosmith) X(nothing) X(nulify) X(number) X(nxt1) X(nxt2) X(obj) X(onAdd) X(once) X(onConditions) X(onCount) \
   X(onDead) X(onDiscard) X(onDraw) X(onEvent) X(onExhaust) X(onExpire) X(onFail) X(onHalf) X(onKill) \
@@ -67,13 +67,13 @@
   X(relic2) X(relic3) X(relic4) X(relicNames) X(relics) X(relics_indexes) X(relicstoheal) X(relicupgrade) \
   X(removeatrest) X(removecard) X(removecard_cost) X(removecard_inc) X(removecurses) X(removed) X(rest) X(restheal) \
   X(resthealper5cards) X(retain) X(retaincards) X(retainhand) X(revive) X(revived) X(reward) \
-  X(rewards) X(rewriteOnUseAction) X(rloot) X(rnd) X(rndCards) X(rndmiss) X(samecardinhand) X(sandbox) X(scin) X(scores) X(scry) \
+  X(rewards) X(rewriteOnUseAction) X(rloot) X(rnd) X(rndCards) X(rndmiss) X(samecardinhand) X(sandbox) X(saturate) X(scin) X(scores) X(scry) \
   X(scryAdd) X(search) X(self) X(shadowcharge) X(shield) X(shiftCards) X(shifted) X(shop_remove_card) \
   X(shuffle) X(shuffleCards) X(silenceskills) X(skipTurnAct) X(skull) X(sleep) X(specialAction) X(spike) \
   X(stance) X(stanceNew) X(startups) X(state) X(stats) X(statuses) X(stealmoney) X(stealturn) X(str) X(strMlt) X(strNext) \
   X(strX) X(suicide) X(summon) X(super) X(superanimation) X(sword_fall) X(sx) X(sy) X(tag) X(tags) X(target) \
   X(tempID) X(tempRetain) X(times) X(timestamp) X(to) X(transfer) X(transform) \
-  X(trash) X(treasureextrarelic) X(turn) X(turn_enemy) X(turn_gid) X(turn_player) X(turnEnd) X(tx) X(txt) X(ty) X(udmg) X(unblocked_dmg) X(unique) X(units) \
+  X(trash) X(treasureextrarelic) X(turn) X(turn_enemy) X(turn_gid) X(turn_player) X(turnEnd) X(tutorial1) X(tutorial2) X(tutorial3) X(tx) X(txt) X(ty) X(udmg) X(unblocked_dmg) X(unique) X(units) \
   X(unknow) X(unlimited) X(unlocks) X(untargetable) X(upgrade) X(upgradeattacks) X(upgradenewtempcards) \
   X(upgradePatches) X(upgraderandom) X(upgradeskills) X(useObjs) X(userId) X(val) X(value) X(vamp) \
   X(vamparmor) X(voodoo) X(vulnerability) X(vulnerable) X(vulnerableSelf) X(weak) X(width) X(winsByClass) X(woundsToDeck) \

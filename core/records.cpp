@@ -10,6 +10,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "core/card_view.h"
 #include "core/packs.h"
 #include "core/relics.h"
 #include "core/run_reset.h"
@@ -267,6 +268,8 @@ void loadGame() {
     secretsInSettings = stripSecrets(*s->shallowCopy());
     TableRef merged = defaultSettings();
     mergeOver(*merged, *s);
+    // A card scale outside what a card view can show comes back inside.
+    clampCardScales(*merged);
     replaceContents(*settings(), *merged);
     if (settings()->flag("fullscreen") && hooks.setFullscreen) hooks.setFullscreen(true);
   } else if (build().options_desctop && build().optionsBuild == "linux" && hooks.setFullscreen) {
