@@ -43,6 +43,8 @@ struct WindowSlot {
   bool _msg_bol = false;
   std::weak_ptr<platform::DisplayObject> wnd;
   platform::ObjRef open() const;  // the window while it exists
+  // The pick window's upgrade confirmation while it is shown.
+  std::weak_ptr<platform::DisplayObject> cnfr_mc;
 };
 WindowSlot& windowSlot(const platform::Group& layer);
 

@@ -175,6 +175,13 @@ bool inputTrapped() {
   return !st().windows.empty();
 }
 
+ModalRef modalOf(const platform::DisplayObject& obj) {
+  for (const platform::DisplayObject* o = &obj; o; o = o->parent())
+    for (const ModalRef& w : st().windows)
+      if (w->group.get() == o) return w;
+  return nullptr;
+}
+
 void closeAllModals() {
   auto& s = st();
   while (!s.windows.empty()) {

@@ -70,5 +70,9 @@ std::size_t modalCount();
 bool inputTrapped();
 // Closes every window, the top one first (the scene switcher calls it).
 void closeAllModals();
+// The open window whose objects hold obj (obj itself or one of its
+// parents is a window's group), or null: a window found in a control
+// layer's slot is closed through it.
+ModalRef modalOf(const platform::DisplayObject& obj);
 
 }  // namespace vm

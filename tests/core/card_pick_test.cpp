@@ -1,0 +1,333 @@
+// The card-pick window: the resolution steps as a table, the grid, the
+// selection with confirm and counter, scrolling by the wheel and by
+// dragging, the upgrade preview and confirmation, and the keys of a
+// view-only window, all through injected input.
+#include "core/card_pick.h"
+
+#include <gtest/gtest.h>
+
+#include "content/card_obj.h"
+#include "core/top_bar.h"
+#include "framework/value_json.h"
+#include "platform/tween.h"
+#include "view_fixture.h"
+
+using namespace vm;
+
+namespace {
+
+class CardPick : public vmtest::ViewFixture {
+ protected:
+  // n run copies of the catalogue's first upgradeable cards.
+  TableRef cards(std::size_t n) {
+    TableRef list = Table::make();
+    for (const Value& c : catalogue().cards->items()) {
+      if (list->size() >= n) break;
+      const Table* t = c.tablePtr();
+      if (t->str(k::class_) == "negative" || !t->find(k::onUpgrade)) continue;
+      list->push(copyCardForRun(*t));
+    }
+    return list;
+  }
+  TableRef at(const TableRef& list, std::size_t i) { return list->writableRef(list->at(i)); }
+  using ViewFixture::at;
+  PickCallback recorder() {
+    return [this](const TableRef& card, const CardMcRef& view) {
+      picked.push_back(card);
+      views.push_back(view);
+    };
+  }
+  // Until every card landed in the grid.
+  void land() { kit.advance(2000); }
+  void tapView(const PickMcRef& w, std::size_t i) { tap(w->views.at(i)); }
+
+  std::vector<TableRef> picked;
+  std::vector<CardMcRef> views;
+};
+
+TEST_F(CardPick, TheResolutionStepsInOrder) {
+  struct Case {
+    const char* what;
+    std::size_t size;         // records in the list (0: an empty list)
+    PickAmount amount;
+    bool upgradeable;
+    bool callback;
+    std::optional<bool> force;
+    PickPrms prms;
+    const char* result;       // "false", "true" or "window"
+    std::vector<int> calls;   // positions given to the callback, in order
+    bool toast;
+  } cases[] = {
+      {"no more cards than to take: all taken", 3, 3, false, true, {}, {}, "true", {1, 2, 3}, false},
+      {"the same, not forced: a window", 3, 3, false, true, false, {}, "window", {}, false},
+      {"one at random never shows a window", 1, PickAmount::rnd(), false, true, {}, {}, "true", {1}, false},
+      {"all of them", 3, PickAmount::all(), false, true, {}, {}, "true", {1, 2, 3}, false},
+      {"an empty list", 0, 1, false, true, {}, {}, "false", {}, true},
+      {"one card, one to take", 1, 1, false, true, {}, {}, "true", {1}, false},
+      {"without a callback a window even for one", 1, 1, false, false, {}, {}, "window", {}, false},
+      {"two cards, one to take", 2, 1, false, true, {}, {}, "window", {}, false},
+      {"a limit above the length changes nothing", 3, 3, false, true, {}, {std::nullopt, 10}, "true", {1, 2, 3}, false},
+      {"a limit takes the last records, last first", 5, 2, false, true, {}, {std::nullopt, 2}, "true", {5, 4}, false},
+      {"all at random needs a callback", 3, PickAmount::rnd(), false, false, {}, {}, "false", {}, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    picked.clear();
+    toasts.clear();
+    TableRef list = cards(c.size);
+    ShowPickResult r = showCardPick(facemc, scene->buttons, 100, 100, list, c.amount, c.upgradeable,
+                                    c.callback ? recorder() : PickCallback{}, {}, c.force, c.prms);
+    std::string result = r.window ? "window" : r.resolved ? "true" : "false";
+    EXPECT_EQ(result, c.result);
+    std::vector<int> calls;
+    for (const auto& p : picked)
+      for (std::size_t i = 1; i <= list->size(); ++i)
+        if (list->at(i).tablePtr() == p.get()) calls.push_back(static_cast<int>(i));
+    if (c.amount.kind == PickAmount::Kind::Rnd && c.callback) {
+      EXPECT_EQ(picked.size(), 1u);
+    } else {
+      EXPECT_EQ(calls, c.calls);
+    }
+    EXPECT_EQ(toasted(get_txt("nothing_to_pick_from")), c.toast);
+    EXPECT_EQ(windowSlot(*facemc).open() != nullptr, r.window != nullptr);
+    if (r.window) r.window->closeMe();
+  }
+  // No list, or a layer that is gone: false without a word.
+  toasts.clear();
+  EXPECT_FALSE(showCardPick(facemc, scene->buttons, 0, 0, nullptr));
+  auto gone = platform::newGroup(scene);
+  gone->removeSelf();
+  EXPECT_FALSE(showCardPick(gone, scene->buttons, 0, 0, cards(3)));
+  EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(CardPick, TheUpgradeFilterAndTheLimitOrder) {
+  TableRef list = cards(4);
+  at(list, 1)->set(k::lvl, 2);                        // upgraded once: out
+  at(list, 2)->set(k::class_, "negative");            // a status or curse: out
+  at(list, 3)->remove(k::lvl);                        // no level: gets 1, stays
+  at(list, 4)->set(k::lvl, 2);
+  at(list, 4)->set(k::unlimited, true);               // upgrades for ever: stays
+  auto r = showCardPick(facemc, scene->buttons, 0, 0, list, 1, true, recorder());
+  ASSERT_TRUE(r.window);
+  EXPECT_EQ(at(list, 3)->num(k::lvl), 1);
+  ASSERT_EQ(r.window->views.size(), 2u);
+  EXPECT_EQ(r.window->views[0]->card_obj, at(list, 3));
+  EXPECT_EQ(r.window->views[1]->card_obj, at(list, 4));
+  r.window->closeMe();
+
+  // Everything upgraded already: the toast and nothing opens.
+  for (std::size_t i = 1; i <= 3; ++i) at(list, i)->set(k::lvl, 2);
+  at(list, 4)->remove(k::unlimited);
+  toasts.clear();
+  EXPECT_FALSE(showCardPick(facemc, scene->buttons, 0, 0, list, 1, true, recorder()));
+  EXPECT_TRUE(toasted(get_txt("nothing_to_pick_from")));
+
+  // A limit of 3 on 10 records shows 10, 9 and 8 in that order.
+  TableRef ten = cards(10);
+  auto w = showCardPick(facemc, scene->buttons, 0, 0, ten, 1, false, {}, {}, {}, PickPrms{std::nullopt, 3}).window;
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->views.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(w->views[i]->card_obj, at(ten, 10 - i));
+}
+
+TEST_F(CardPick, TheGridFliesInAndAViewOnlyWindowClosesByTapEscapeOrRightButton) {
+  int sceneEscapes = 0;
+  scene->actEscape = [&] { ++sceneEscapes; };
+  TableRef list = cards(15);
+  int closes = 0;
+  auto w = showCardPick(facemc, scene->buttons, 300, 40, list, 1, false, {}, [&] { ++closes; }).window;
+  ASSERT_TRUE(w);
+  double s = scaleGraphics;
+  // 640 design units: 4 columns; 15 cards: 4 rows.
+  ASSERT_EQ(w->views.size(), 15u);
+  EXPECT_DOUBLE_EQ(w->views[0]->x, 300);
+  EXPECT_DOUBLE_EQ(w->views[0]->body->xScale, 0.5);
+  EXPECT_FALSE(w->cardButtons[0]->isEnabled());  // flying
+  land();
+  EXPECT_TRUE(w->cardButtons[0]->isEnabled());
+  EXPECT_DOUBLE_EQ(w->views[0]->xScale, 2);
+  EXPECT_DOUBLE_EQ(w->views[0]->x, contentW / 2 + 120 * s * (0 - 2 + 0.5) - 10 * s);
+  EXPECT_DOUBLE_EQ(w->views[4]->y, 100 * s + 160 * s);
+  EXPECT_DOUBLE_EQ(w->views[5]->x, w->views[1]->x);
+  EXPECT_TRUE(w->scrollable);
+
+  // The scene below gets no input; Escape closes the window instead.
+  kit.key("escape");
+  EXPECT_EQ(sceneEscapes, 0);
+  EXPECT_TRUE(w->closed);
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(windowSlot(*facemc).open());
+  kit.key("escape");  // the screen's own Escape again
+  EXPECT_EQ(sceneEscapes, 1);
+
+  // The right button closes a view-only window, and so does a tap on a card.
+  w = showCardPick(facemc, scene->buttons, 300, 40, list, 1, false).window;
+  land();
+  kit.rightClick(640, 600);
+  EXPECT_TRUE(w->closed);
+  w = showCardPick(facemc, scene->buttons, 300, 40, list, 1, false).window;
+  land();
+  tapView(w, 2);
+  EXPECT_TRUE(w->closed);
+}
+
+TEST_F(CardPick, ALongGridScrollsByWheelAndDragWithinItsLimits) {
+  TableRef list = cards(15);
+  auto w = showCardPick(facemc, scene->buttons, 300, 40, list).window;
+  land();
+  double s = scaleGraphics;
+  EXPECT_DOUBLE_EQ(w->cards->y, 0);
+  kit.wheel(640, 400, 40);  // towards the player: the grid moves up
+  EXPECT_DOUBLE_EQ(w->cards->y, -20 * s);
+  kit.wheel(640, 400, -40);
+  kit.wheel(640, 400, -40);
+  EXPECT_DOUBLE_EQ(w->cards->y, 0);  // never below its top
+  for (int i = 0; i < 100; ++i) kit.wheel(640, 400, 40);
+  double lowest = -(w->cards->contentHeight() - contentH + 100 * s);
+  EXPECT_NEAR(w->cards->y, lowest, 1);
+  // Dragging on the dark background between the cards.
+  w->scrollBy(1e6);
+  double gapX = w->views[0]->x + 60 * s;  // between the first two columns
+  kit.drag(gapX, 500, gapX, 300, 10);
+  EXPECT_NEAR(w->cards->y, -200, 1);
+  EXPECT_FALSE(w->closed);  // a drag is no tap
+
+  // A short grid does not scroll.
+  w->closeMe();
+  auto small = showCardPick(facemc, scene->buttons, 300, 40, cards(6)).window;
+  land();
+  EXPECT_FALSE(small->scrollable);
+  kit.wheel(640, 400, 40);
+  EXPECT_DOUBLE_EQ(small->cards->y, 0);
+}
+
+TEST_F(CardPick, SelectingSeveralCardsWithTheCounterAndConfirm) {
+  TableRef list = cards(5);
+  auto w = showCardPick(facemc, scene->buttons, 0, 0, list, 2, false, recorder()).window;
+  ASSERT_TRUE(w && w->confirm_btn && w->amounttxt);
+  land();
+  EXPECT_EQ(w->amounttxt->text, "0/2");
+  auto colour = [&] { return w->amounttxt->centre()->fillColor(); };
+  EXPECT_FLOAT_EQ(colour().r, 1);  // red
+  EXPECT_FLOAT_EQ(colour().g, 0.25f);
+  tapView(w, 3);
+  tapView(w, 1);
+  EXPECT_EQ(w->amounttxt->text, "2/2");
+  EXPECT_FLOAT_EQ(colour().g, 1);  // green
+  EXPECT_EQ(w->marks->numChildren(), 2);
+  tapView(w, 0);  // a third: allowed, but confirm does not act
+  EXPECT_EQ(w->amounttxt->text, "3/2");
+  EXPECT_TRUE(w->confirm_btn->disabled);
+  tap(w->confirm_btn->obj);
+  EXPECT_FALSE(w->closed);
+  tapView(w, 0);  // taken back
+  EXPECT_FALSE(w->confirm_btn->disabled);
+  tap(w->confirm_btn->obj);
+  EXPECT_TRUE(w->closed);
+  ASSERT_EQ(picked.size(), 2u);
+  EXPECT_EQ(picked[0], at(list, 4));  // in the order selected
+  EXPECT_EQ(picked[1], at(list, 2));
+  EXPECT_TRUE(views[0]);
+
+  // Not forced: white, confirm at once; nothing selected calls nothing.
+  picked.clear();
+  w = showCardPick(facemc, scene->buttons, 0, 0, cards(3), 3, false, recorder(), {}, false).window;
+  ASSERT_TRUE(w);
+  land();
+  EXPECT_EQ(w->amounttxt->text, "0/3");
+  EXPECT_FLOAT_EQ(colour().g, 1);
+  EXPECT_FLOAT_EQ(colour().b, 1);
+  EXPECT_FALSE(w->confirm_btn->disabled);
+  tap(w->confirm_btn->obj);
+  EXPECT_TRUE(w->closed);
+  EXPECT_TRUE(picked.empty());
+}
+
+TEST_F(CardPick, AnUpgradePickPreviewsAndAsksFirst) {
+  TableRef list = cards(3);
+  int closes = 0;
+  auto w = showCardPick(facemc, scene->buttons, 0, 0, list, 1, true, recorder(), [&] { ++closes; }).window;
+  ASSERT_TRUE(w);
+  land();
+  // Hover: the upgraded copy lies over the card; the title turns light red.
+  auto [x, y] = at(w->views[1]);
+  kit.hover(x, y);
+  ASSERT_TRUE(w->preview);
+  EXPECT_EQ(w->preview->card_obj->num(k::lvl), 2);
+  EXPECT_EQ(at(list, 2)->num(k::lvl), 1);  // the record itself is not changed
+  EXPECT_DOUBLE_EQ(w->preview->x, w->views[1]->x);
+  EXPECT_FLOAT_EQ(w->views[1]->ntxt->centre()->fillColor().g, 0.5f);
+  kit.hover(5, 5);
+  EXPECT_FALSE(w->preview);
+  EXPECT_FLOAT_EQ(w->views[1]->ntxt->centre()->fillColor().g, 1);
+
+  // A tap asks; cancel shows the grid again one frame later.
+  tapView(w, 1);
+  auto conf = confirmationOf(*facemc);
+  ASSERT_TRUE(conf);
+  EXPECT_FALSE(w->isVisible);
+  auto confWindow = std::dynamic_pointer_cast<FaceWindow>(conf);
+  ASSERT_TRUE(confWindow);
+  ASSERT_GE(confWindow->modal->buttons->size(), 2u);
+  BtnRef cancel = confWindow->modal->buttons->at(1);
+  tap(cancel->obj);
+  EXPECT_FALSE(confirmationOf(*facemc));
+  kit.frame();
+  EXPECT_TRUE(w->isVisible);
+  EXPECT_TRUE(picked.empty());
+
+  // OK hands over the listed record (the caller upgrades it), then closes.
+  tapView(w, 1);
+  confWindow = std::dynamic_pointer_cast<FaceWindow>(confirmationOf(*facemc));
+  ASSERT_TRUE(confWindow);
+  tap(confWindow->modal->buttons->at(0)->obj);
+  ASSERT_EQ(picked.size(), 1u);
+  EXPECT_EQ(picked[0], at(list, 2));
+  EXPECT_EQ(views[0], w->views[1]);
+  EXPECT_TRUE(w->closed);
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(windowSlot(*facemc).open());
+  EXPECT_FALSE(confirmationOf(*facemc));
+  EXPECT_EQ(modalCount(), 0u);
+}
+
+TEST_F(CardPick, OptionsFadeInInARowAndCloseTheWindow) {
+  auto w = showCardPick(facemc, scene->buttons, 0, 0, cards(4), 1, false, recorder()).window;
+  ASSERT_TRUE(w);
+  int cancels = 0;
+  BtnRef a = w->addOption(get_txt("cancel"), [&] { ++cancels; });
+  BtnRef b = w->addOption("consume", {});
+  double s = scaleGraphics;
+  EXPECT_DOUBLE_EQ(a->obj->x, contentW / 2 - 50 * s);
+  EXPECT_DOUBLE_EQ(b->obj->x, contentW / 2 + 50 * s);
+  EXPECT_DOUBLE_EQ(a->obj->y, contentH - 60 * s);
+  EXPECT_DOUBLE_EQ(a->obj->alpha, 0);
+  kit.advance(300 + 40 * 4 + 450);
+  EXPECT_DOUBLE_EQ(a->obj->alpha, 1);
+  tap(a->obj);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(w->closed);
+  EXPECT_TRUE(picked.empty());
+}
+
+TEST_F(CardPick, ThePickWindowOverABar) {
+  platform::stage()->toBack();
+  auto bg = platform::newRect(scene, 640, 360, 1280, 720);
+  bg->setFillColor(0.2f, 0.17f, 0.22f);
+  bg->toBack();
+  TopBar& bar = addTopBar(facemc, scene->buttons);
+  (void)bar;
+  TableRef list = cards(7);
+  auto w = showCardPick(facemc, scene->buttons, 100, 20, list, 2, false, recorder()).window;
+  ASSERT_TRUE(w);
+  w->addOption(get_txt("cancel"), {});
+  land();
+  tapView(w, 1);
+  auto [x, y] = at(w->views[4]);
+  kit.hover(x, y);
+  kit.frames(2);
+  kit.screenshot(shotPath("pick_window.png"));
+}
+
+}  // namespace
