@@ -5,6 +5,7 @@
 
 #include "content/card_obj.h"
 #include "content/keys.h"
+#include "core/main_quest.h"
 #include "core/run_reset.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
@@ -461,6 +462,36 @@ ShowPickResult showCardPick(const platform::GroupRef& facemc, const BtnList& but
   };
   PickBuilder::build(pick, facemc, sx, sy, records, upgradeable);
   return {false, pick};
+}
+
+// ---- the action interpreter's picks ---------------------------------------------------------
+
+void installCardPickWindow() {
+  cardPickWindow() = [](const platform::GroupRef& layer, CardPick pick) {
+    auto once = std::make_shared<std::function<void()>>(std::move(pick.onClose));
+    auto closed = [once] {
+      auto fn = std::move(*once);
+      *once = nullptr;
+      if (fn) fn();
+    };
+    auto onPick = std::move(pick.onPick);
+    ShowPickResult r = showCardPick(
+        layer, {}, pick.sx, pick.sy, pick.list, pick.amount, pick.upgradeable,
+        [onPick](const TableRef& card, const CardMcRef& view) {
+          if (onPick) onPick(card, view.get());
+        },
+        closed);
+    if (r.window) {
+      r.window->onCloseExt = closed;
+      if (!pick.hint.empty()) r.window->addHint(pick.hint);
+      return true;
+    }
+    if (r.resolved) {
+      closed();
+      return true;
+    }
+    return false;
+  };
 }
 
 }  // namespace vm

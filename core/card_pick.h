@@ -133,4 +133,10 @@ ShowPickResult showCardPick(const platform::GroupRef& facemc, const BtnList& but
 // The upgrade confirmation panel of a layer while it is shown, or null.
 platform::GroupRef confirmationOf(const platform::Group& facemc);
 
+// Makes this window the one the action interpreter opens its picks in
+// (cardPickWindow() of core/main_quest.h): the pick's onClose runs once
+// however the window ends while its screen lives, a choice made without a
+// window included. The start-up calls it.
+void installCardPickWindow();
+
 }  // namespace vm

@@ -8,6 +8,7 @@
 #include "art/tavikShaderMulti.h"
 #include "content/catalogue.h"
 #include "content/run_content.h"
+#include "core/card_pick.h"
 #include "core/main_quest.h"
 #include "core/packs.h"
 #include "core/question.h"
@@ -236,6 +237,7 @@ void startUp(const StartOptions& options) {
   addLangListener(addPetNames);
   installStatSubmitter();
   installActionInterpreter();
+  installCardPickWindow();
   startupSteps().reset();
   if (display) {
     art::game_art()->onLoad = [](art::OstrelArt&) { onArtLoaded(); };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "content/card_obj.h"
+#include "core/main_quest.h"
 #include "core/top_bar.h"
 #include "framework/value_json.h"
 #include "platform/tween.h"
@@ -309,6 +310,56 @@ TEST_F(CardPick, OptionsFadeInInARowAndCloseTheWindow) {
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(w->closed);
   EXPECT_TRUE(picked.empty());
+}
+
+TEST_F(CardPick, TheActionInterpretersPicksOpenHereAndCloseOnceHoweverTheyEnd) {
+  installCardPickWindow();
+  LayerQuestFace face(facemc);
+  face.deckButton = [] { return std::pair<double, double>(50, 20); };
+  TableRef list = cards(4);
+  int closes = 0;
+  std::vector<DeckCardView*> shown;
+  auto ask = [&] {
+    vm::CardPick p;
+    p.list = list;
+    p.upgradeable = true;
+    p.hint = "Choose a card to upgrade";
+    p.onPick = [&](const TableRef& card, DeckCardView* view) {
+      picked.push_back(card);
+      shown.push_back(view);
+    };
+    p.onClose = [&] { ++closes; };
+    return face.openCardPick(p);
+  };
+  // Picked through the upgrade question: one pick with its view, one close.
+  ASSERT_TRUE(ask());
+  auto w = std::dynamic_pointer_cast<PickMc>(windowSlot(*facemc).open());
+  ASSERT_TRUE(w);
+  EXPECT_DOUBLE_EQ(w->views[0]->x, 50);
+  EXPECT_EQ(hintGroup().tfHint ? hintGroup().tfHint->text() : "", "Choose a card to upgrade");
+  land();
+  tapView(w, 2);
+  auto conf = std::dynamic_pointer_cast<FaceWindow>(confirmationOf(*facemc));
+  ASSERT_TRUE(conf);
+  tap(conf->modal->buttons->at(0)->obj);
+  ASSERT_EQ(picked.size(), 1u);
+  EXPECT_EQ(picked[0], at(list, 3));
+  EXPECT_EQ(shown[0], w->views[2].get());
+  EXPECT_EQ(closes, 1);
+  // Closed from outside (the pause switch): the close runs once too.
+  ASSERT_TRUE(ask());
+  EXPECT_TRUE(closeHeldWindow(*facemc));
+  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(picked.size(), 1u);
+  // The screen goes: no close.
+  ASSERT_TRUE(ask());
+  closeAllModals();
+  EXPECT_EQ(closes, 2);
+  // Nothing to offer: false, nothing opens.
+  for (std::size_t i = 1; i <= list->size(); ++i) at(list, i)->set(k::lvl, 2);
+  EXPECT_FALSE(ask());
+  EXPECT_EQ(closes, 2);
+  cardPickWindow() = nullptr;
 }
 
 TEST_F(CardPick, ThePickWindowOverABar) {

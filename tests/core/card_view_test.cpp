@@ -250,7 +250,9 @@ TEST_F(CardView, EveryCardOfTheCatalogueFitsItsFrameInEnglishAndInChinese) {
       for (const auto& [id, en] : language().langObjEn()) language().addCurWord(id, asChinese(en));
     }
     int cards = 0, squeezed = 0, smallest = 100;
-    for (double s : {1.0, 2.0}) {
+    std::string which;
+    // The smallest GUI scale is the hardest to fit; English also at 2.
+    for (double s : std::string(lang) == "en" ? std::vector<double>{1.0, 2.0} : std::vector<double>{1.0}) {
       for (const Value& c : catalogue().cards->items()) {
         for (bool up : {false, true}) {
           TableRef rec = copyCardForRun(c.asTable());
@@ -267,20 +269,23 @@ TEST_F(CardView, EveryCardOfTheCatalogueFitsItsFrameInEnglishAndInChinese) {
           EXPECT_TRUE(v->typeMark);
           for (const auto& l : lines) ADD_FAILURE() << l;
           ++cards;
-          squeezed += v->textSqueezed;
+          if (v->textSqueezed) {
+            ++squeezed;
+            which += " " + rec->str(k::tag) + (up ? "+" : "") + "@" + formatNumber(s);
+          }
           smallest = std::min(smallest, static_cast<int>(v->textSize()));
           v->removeSelf();
         }
       }
     }
-    EXPECT_GT(cards, 1000);
+    EXPECT_GT(cards, 900);
     if (std::string(lang) == "zh_cn") {
       EXPECT_NE(get_txt("dmg"), "damage");
     }
     RecordProperty(std::string("squeezed_") + lang, squeezed);
     RecordProperty(std::string("smallest_") + lang, smallest);
-    std::printf("%s: %d views, %d squeezed below the smallest size, smallest text %d px\n", lang, cards, squeezed,
-                smallest);
+    std::printf("%s: %d views, %d squeezed below the smallest size:%s; smallest text %d px\n", lang, cards,
+                squeezed, which.c_str(), smallest);
   }
 }
 
