@@ -555,7 +555,21 @@ std::vector<std::string> phrases(const Table& rec, const Ctx& c) {
   return out;
 }
 
-std::string describe(const Table& rec, const Ctx& c) { return join(phrases(rec, c), ", "); }
+// Phrases are joined by commas; a phrase that is a whole sentence (a play rule) is followed by the
+// next one as a sentence of its own, so no ".," shows.
+std::string describe(const Table& rec, const Ctx& c) {
+  std::string out;
+  for (const std::string& p : phrases(rec, c)) {
+    if (p.empty()) continue;
+    if (out.empty())
+      out = p;
+    else if (out.back() == '.')
+      out += " " + capitalised(p);
+    else
+      out += ", " + p;
+  }
+  return out;
+}
 
 std::string describeAlone(const Table& rec) {
   RuleHints hints;

@@ -97,6 +97,8 @@ const Texts& english() {
                           {"lose_stuff", "pay ATTR"},
                           {"money", "gold"},
                           {"exhaust", "Exhaust"},
+                          {"ethereal", "Ethereal"},
+                          {"rule_unplayable_hint", "This card cannot be played."},
                           {"wristblade", "Wristblade"},
                           {"for_each", "for each"},
                           {"rage", "Rage +VAL"},
@@ -246,6 +248,10 @@ TEST_F(RuleText, PhraseOrderRangeWordsAndTheEndOfTurnPass) {
   EXPECT_EQ(desc(R"({"exhaust":true,"weak":1,"draw":2,"dmg":3,"range":"enemies"})"),
             "3 damage, draw two cards, 1 Weak, to all enemies, Exhaust");
   EXPECT_EQ(desc(R"({"armor":3,"range":"enemies"})"), "3 Block, for each enemy");
+  // A play rule is a sentence: what follows it starts a sentence of its own.
+  EXPECT_EQ(desc(R"({"playable":"unplayable","ethereal":true})"), "This card cannot be played. Ethereal");
+  EXPECT_EQ(desc(R"({"playable":"unplayable","dmg":4,"exhaust":true})"),
+            "4 damage, This card cannot be played. Exhaust");
   EXPECT_EQ(desc(R"({"range":"enemies","rndCards":[{"dmg":1},{"dmg":2}]})"), "1 damage OR 2 damage");
   // Two end-of-turn triggers: the second loses its head.
   EXPECT_EQ(desc(R"({"echo":1,"aura":2})"), "At turn end: draw 1 cards, 2 Block");
