@@ -197,11 +197,12 @@ const std::vector<Battle::RelicListener>* Battle::relicListeners(const Key& even
 }
 
 bool Battle::unheard(const Key& event) {
-  if (hooks.turnPets) return false;
   relicListeners(event);  // rebuilds the relic cache (and forgets what was heard) when the relics changed
   auto it = heard_.find(event);
   if (it == heard_.end())
-    it = heard_.emplace(event, stats.listeners(event) || relicListeners(event) || handEvents_.count(event)).first;
+    it = heard_.emplace(event, stats.listeners(event) || relicListeners(event) || handEvents_.count(event) ||
+                                   orbEvents_.count(event))
+             .first;
   return !it->second;
 }
 

@@ -290,6 +290,10 @@ class Battle {
   bool unheard(const Key& event);
   // Whether some battle card answers the event with its `onEvent`.
   bool handListens(const Key& event) const { return handEvents_.count(event) != 0; }
+  // An orb answers the event of its owner from now on (orbs.h tells).
+  void orbListens(const Key& event) {
+    if (orbEvents_.insert(event).second) heard_.erase(event);
+  }
 
  private:
   void buildRelicCache();
@@ -315,6 +319,7 @@ class Battle {
   std::unordered_map<Key, bool, KeyHash> heard_;  // events something answers
   std::unordered_map<Key, std::vector<RelicListener>, KeyHash> relicByEvent_;
   std::unordered_set<Key, KeyHash> handEvents_;  // events some battle card answers with `onEvent`
+  std::unordered_set<Key, KeyHash> orbEvents_;   // events some orb answers
   // Records of battle cards, kept alive for the battle so an address is
   // never taken by another record.
   std::unordered_map<const Table*, std::pair<CardId, TableRef>> cardRecords_;

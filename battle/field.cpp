@@ -62,8 +62,18 @@ UnitId addEnemyUnit(Battle& b, TableRef rec, double x, double y) {
   std::string art = rec->str(k::scin, "warrior");
   UnitId id = addUnit(b, rec, kEnemySide, x, y, std::move(art));
   addStat(b, id, b.stats.k().armor, rec->num(k::armor));
-  for (const ConditionInfo& c : b.stats.conditions())
-    if (const Value* v = rec->find(c.tag); v && v->isNumber()) addStat(b, id, c.stat, v->asNumber());
+  // The record's condition keys, in the catalogue's order (a record holds
+  // a few fields, the catalogue many conditions).
+  std::vector<std::pair<StatId, double>> starting;
+  for (const auto& [key, v] : rec->fields()) {
+    if (!v.isNumber()) continue;
+    StatId s = b.stats.find(key);
+    if (s != kNoStat && b.stats.condition(s)) starting.emplace_back(s, v.asNumber());
+  }
+  std::sort(starting.begin(), starting.end(), [&](const auto& x, const auto& y) {
+    return b.stats.condition(x.first) < b.stats.condition(y.first);
+  });
+  for (const auto& [s, amount] : starting) addStat(b, id, s, amount);
   for (const auto& [name, v] : bonus->fields())
     if (v.isNumber()) addStat(b, id, name, v.asNumber());
   return id;

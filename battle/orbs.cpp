@@ -47,6 +47,7 @@ UnitId makeOrb(Battle& b, const Table& pet, UnitId owner) {
   u->stacks.assign(b.stats.size(), 0.0);
   u->lastTextMs = b.clock.nowMs();
   u->petEvent = Key(rec->str(k::event));
+  b.orbListens(*u->petEvent);
   UnitId id = u->id;
   b.all.push_back(std::move(u));
   b.log.emit(EvUnit{id, true});
@@ -205,12 +206,16 @@ void checkPetsMax(Battle& b, UnitId owner) {
 }
 
 void refreshPets(Battle& b) {
-  for (UnitId id : std::vector<UnitId>(b.units)) checkPetsMax(b, id);
+  for (std::size_t i = 0; i < b.units.size(); ++i)
+    if (!b.unit(b.units[i]).pets.empty()) checkPetsMax(b, b.units[i]);
 }
 
 void turnPets(Battle& b, UnitId owner, const Key& event) {
-  Unit& w = b.unit(owner);
-  if (w.pets.empty()) return;
+  const Unit& w = b.unit(owner);
+  bool any = false;
+  for (UnitId orb : w.pets) any = any || b.unit(orb).petEvent == event;
+  if (!any) return;
+  // A play may summon or take out orbs: the walk goes over the list it began with.
   for (UnitId orb : std::vector<UnitId>(w.pets))
     if (b.unit(orb).petEvent == event) orbPlays(b, orb, k::passive);
 }

@@ -67,6 +67,23 @@ void applyLogin(Table& run, const Table& login) {
   }
 }
 
+// The run a simulated battle may change: its fields, its nested tables one
+// level down and each run-deck card are its own; what lies deeper (a
+// card's nested records) is only read and stays shared.
+TableRef runCopy(const Table& run) {
+  TableRef out = run.shallowCopy();
+  for (const auto& [key, v] : run.fields()) {
+    const Table* t = v.tablePtr();
+    if (!t) continue;
+    TableRef own = t->shallowCopy();
+    if (key == k::deck)
+      for (std::size_t i = 1; i <= own->size(); ++i)
+        if (const Table* card = own->at(i).tablePtr()) own->setAt(i, card->shallowCopy());
+    out->set(key, own);
+  }
+  return out;
+}
+
 }  // namespace
 
 const char* policyName(Policy p) { return p == Policy::Greedy ? "greedy" : "random"; }
@@ -104,7 +121,7 @@ SimResult simulate(const Catalogue& cat, const Table& run, const Table& mapPoint
   });
   BattleContext ctx;
   ctx.catalogue = &cat;
-  ctx.run = run.deepCopy();
+  ctx.run = runCopy(run);
   ctx.seed = seed;
   ctx.limits.ticksPerBattle = limits.frames;
   ctx.decisions = &port;
@@ -139,6 +156,7 @@ SimResult simulate(const Catalogue& cat, const Table& run, const Table& mapPoint
   r.verdict = b.outcome.verdict;
   r.turns = b.turn;
   r.frames = b.clock.frame();
+  r.framesRun = b.clock.framesRun();
   r.hpLeft = b.hp(b.hero);
   r.hpMax = b.hpmax(b.hero);
   for (std::size_t i = 0; i < r.events.size(); ++i) r.events[i] = b.log.countAt(i);

@@ -33,7 +33,8 @@ struct SimResult {
   Verdict verdict = Verdict::None;  // None: stopped by a limit or with nothing left to run
   bool stalled = false;             // nothing was left to run without a verdict
   int turns = 0;
-  std::int64_t frames = 0;
+  std::int64_t frames = 0;     // battle frames (ticks), jumped ones included
+  std::int64_t framesRun = 0;  // the frames fast mode ran
   double hpLeft = 0, hpMax = 0;     // the hero's at the end
   int cardsPlayed = 0;
   // How many events of each kind the battle logged (BattleEvent's order).
