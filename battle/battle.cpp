@@ -190,14 +190,18 @@ void Battle::buildRelicCache() {
   }
 }
 
-const std::vector<Battle::RelicListener>* Battle::relicListeners(const Key& event) {
+void Battle::freshRelicCache() {
   if (!relicCacheBuilt_ || (relicTable_ && relicTable_->fieldCount() != relicCacheSize_)) buildRelicCache();
+}
+
+const std::vector<Battle::RelicListener>* Battle::relicListeners(const Key& event) {
+  freshRelicCache();
   auto it = relicByEvent_.find(event);
   return it == relicByEvent_.end() ? nullptr : &it->second;
 }
 
 bool Battle::unheard(const Key& event) {
-  relicListeners(event);  // rebuilds the relic cache (and forgets what was heard) when the relics changed
+  freshRelicCache();  // what was heard is forgotten when the relics changed
   auto it = heard_.find(event);
   if (it == heard_.end())
     it = heard_.emplace(event, stats.listeners(event) || relicListeners(event) || handEvents_.count(event) ||

@@ -297,6 +297,7 @@ class Battle {
 
  private:
   void buildRelicCache();
+  void freshRelicCache();  // made again when the run's relics changed
 
   DecisionPort* decisionPort_;
   RunServices* services_;

@@ -89,28 +89,45 @@ TableRef runCopy(const Table& run) {
 const char* policyName(Policy p) { return p == Policy::Greedy ? "greedy" : "random"; }
 
 std::optional<Move> choosePlay(Battle& b, Policy policy, Rng& gen) {
-  std::vector<Move> options;
+  const auto pick = [&gen](std::size_t n) { return static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(n)) - 1); };
+  // Positions in the hand: a check of a card changes no pile.
+  const std::vector<Card>& cards = b.piles.hand;
+  std::vector<std::size_t> hand(cards.size());
+  for (std::size_t i = 0; i < hand.size(); ++i) hand[i] = i;
+  const auto live = [&](std::size_t i) -> const Card* {
+    if (i >= cards.size() || cards[i].rec->flag(k::dead) || !playable(b, cards[i].id)) return nullptr;
+    return &cards[i];
+  };
+  if (policy == Policy::Random) {
+    // The hand's cards in a random order, drawn one by one: the first that
+    // may be played now is the play (each playable card equally likely),
+    // on one of its targets.
+    for (std::size_t left = hand.size(); left > 0; --left) {
+      std::swap(hand[left - 1], hand[pick(left)]);
+      const Card* c = live(hand[left - 1]);
+      if (!c) continue;
+      std::vector<UnitId> targets = targetsFor(b, c->id);
+      if (!targets.empty()) return Move{c->id, targets[pick(targets.size())]};
+    }
+    return std::nullopt;
+  }
   double bestScore = -std::numeric_limits<double>::infinity();
   std::optional<Move> best;
-  for (const Card& c : std::vector<Card>(b.piles.hand)) {
-    if (c.rec->flag(k::dead) || !playable(b, c.id)) continue;
-    std::vector<UnitId> targets = targetsFor(b, c.id);
+  for (std::size_t i : hand) {
+    const Card* c = live(i);
+    if (!c) continue;
+    const CardId id = c->id;
+    std::vector<UnitId> targets = targetsFor(b, id);
     if (targets.empty()) continue;
-    if (policy == Policy::Random) {
-      options.push_back({c.id, targets[static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(targets.size())) - 1)]});
-      continue;
-    }
-    const double worth = cardWorth(b, *c.rec);
+    const double worth = cardWorth(b, *c->rec);
     // Cards that neither hit nor block still come before ending the turn.
-    const double score = (worth > 0 ? worth : 0.5) / std::max(0.5, costNow(b, c.id));
+    const double score = (worth > 0 ? worth : 0.5) / std::max(0.5, costNow(b, id));
     if (score > bestScore) {
       bestScore = score;
-      best = Move{c.id, weakest(b, targets)};
+      best = Move{id, weakest(b, targets)};
     }
   }
-  if (policy == Policy::Greedy) return best;
-  if (options.empty()) return std::nullopt;
-  return options[static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(options.size())) - 1)];
+  return best;
 }
 
 SimResult simulate(const Catalogue& cat, const Table& run, const Table& mapPoint, std::uint64_t seed, Policy policy,

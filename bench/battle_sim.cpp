@@ -55,18 +55,23 @@ void battles(benchmark::State& state, const char* list, const char* ptype) {
   Shipped& s = shipped();
   std::vector<vm::TableRef> points = s.points(list, ptype, 1);
   std::uint64_t seed = 1;
-  std::int64_t wins = 0, turns = 0;
+  std::int64_t wins = 0, turns = 0, framesRun = 0, cards = 0;
   for (auto _ : state) {
     const vm::Table& point = *points[seed % points.size()];
     bt::SimResult r = bt::simulate(s.cat, *s.run, point, seed++, bt::Policy::Random, {}, s.hero);
     wins += r.verdict == bt::Verdict::Victory;
     turns += r.turns;
+    framesRun += r.framesRun;
+    cards += r.cardsPlayed;
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["battles/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["win%"] = 100.0 * static_cast<double>(wins) / static_cast<double>(state.iterations());
-  state.counters["turns"] = static_cast<double>(turns) / static_cast<double>(state.iterations());
+  const auto mean = [&](std::int64_t n) { return static_cast<double>(n) / static_cast<double>(state.iterations()); };
+  state.counters["turns"] = mean(turns);
+  state.counters["frames run"] = mean(framesRun);  // the frames the clock ran (deadlines jumped over)
+  state.counters["cards"] = mean(cards);
 }
 
 void BM_RandomBattleAct1Normal(benchmark::State& state) { battles(state, "parties", "battle"); }
