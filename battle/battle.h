@@ -159,6 +159,8 @@ struct Gates {
   int animations = 0;  // banners and escapes running
 };
 
+class CoopBattle;  // battle/coop.h
+
 class Battle {
  public:
   explicit Battle(BattleContext ctx);
@@ -203,6 +205,9 @@ class Battle {
   ConstTableRef heroRecord;
   Flow flow;
   Outcome outcome;
+  // The protocol of a battle fought by several players over the co-op log
+  // (battle/coop.h); nothing in a battle of one player.
+  CoopBattle* coop = nullptr;
 
   // Combatants: every one ever made, by id; `units` is the field list in the
   // order they joined (dead ones stay until the turn flow moves them to

@@ -44,6 +44,10 @@ bool owns(const Battle& b, std::string_view relic) {
 void victoryLoot(Battle& b) {
   RunServices& s = b.services();
   std::vector<Chest>& loot = b.outcome.loot;
+  if (b.coop) {  // a co-op victory gives card rewards only
+    for (int i = 0, n = static_cast<int>(runValue(b, k::cardonbattle, 1)); i < n; ++i) loot.push_back({"card", 0, std::nullopt});
+    return;
+  }
   const std::string ptype = ptypeOf(b);
   ConstTableRef squad = b.mapPoint ? std::as_const(*b.mapPoint).tbl(k::party) : nullptr;
   int act = runAct(b);

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "content/keys.h"
+
 namespace vm::battle {
 
 const char* pileName(Pile p) {
@@ -74,6 +76,9 @@ struct Describe {
   void operator()(const EvLimit& e) { o << "limit " << limitName(e.kind); }
   void operator()(const EvDecision& e) { o << "decision " << e.id << (e.open ? " open" : " answered"); }
   void operator()(const EvEnd& e) { o << "end " << (e.victory ? "victory" : "defeat"); }
+  void operator()(const EvCoopCard& e) {
+    o << "co-op card " << e.source << " " << (e.card ? e.card->str(k::tag) : std::string());
+  }
 };
 
 }  // namespace

@@ -108,9 +108,13 @@ struct EvDecision {  // a modal choice opened or was answered
 struct EvEnd {  // the verdict: the chests of a victory follow, a defeat ends the run
   bool victory;
 };
+struct EvCoopCard {  // co-op: a player's hand card played, shown at the screen's centre with its source's class
+  UnitId source;
+  ConstTableRef card;
+};
 
 using BattleEvent = std::variant<EvDamage, EvHp, EvStack, EvAction, EvUnit, EvCard, EvEffect, EvText, EvBanner,
-                                 EvToast, EvSound, EvTrigger, EvLimit, EvDecision, EvEnd>;
+                                 EvToast, EvSound, EvTrigger, EvLimit, EvDecision, EvEnd, EvCoopCard>;
 
 template <class T, class V>
 struct EventIndex;

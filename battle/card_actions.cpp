@@ -106,14 +106,14 @@ void actOnChosen(Battle& b, const UseObj& u, const Candidate& c, UnitId target, 
     }
   }
   for (std::int64_t i = 0; i < std::min<std::int64_t>(u.playTimes, b.limits.repeats) && b.playsLeft(); ++i)
-    playCard(b, c.rec, target, source, true, false);
+    ownPlay(b, c.rec, target, source, true, false);
   if (auto card = battleCard(b, c)) {
     std::string how = r.str(k::rewriteOnUseAction);
     if (!placing(how)) how = u.action;
     place(b, how, *card, source);
   }
   if (u.onNegativeCard && (cardType(r) == CTYPE_STATUS || cardType(r) == CTYPE_CURSE))
-    playCard(b, u.onNegativeCard, target, source, true, false);
+    ownPlay(b, u.onNegativeCard, target, source, true, false);
   if (u.changePick) {
     for (const auto& [field, v] : u.changePick->fields()) {
       if (field == k::energy || field == k::energyTemp) {

@@ -43,7 +43,7 @@ void playFromHand(Battle& b, CardId id, UnitId target) {
   if (!c) return;
   c->played = true;
   ConstTableRef rec = c->rec;
-  playCard(b, rec, target, b.hero, true, true);
+  scenePlay(b, rec, target, b.hero, true, true);
 }
 
 // The refusals of the gate that do not depend on the target; every one
@@ -201,7 +201,7 @@ bool usePotion(Battle& b, int slot, UnitId target) {
   if (!tag.isString()) return false;
   ConstTableRef rec = potionRecord(b, tag.asString());
   if (!rec || !b.valid(target) || !contains(targetsFor(b, b.hero, *rec).units, target)) return false;
-  playCard(b, rec, target, b.hero, true, false);
+  scenePlay(b, rec, target, b.hero, true, false);
   fire(b, b.hero, k::potion_used, b.hero);
   b.dirty.energy = b.dirty.potions = true;
   b.log.emit(EvAction{b.hero, k::attack});

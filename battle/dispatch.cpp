@@ -23,7 +23,7 @@ void relicReacts(Battle& b, const Battle::RelicListener& l, UnitId on, UnitId ta
   const Table& cond = *l.condition;
   if (ConstTableRef play = cond.tbl(k::play); play && !b.relicSpent.count(l.tag)) {
     UnitId aim = rangeIs(*play, k::self) ? on : target;
-    playCard(b, play, aim, on, false, false);
+    ownPlay(b, play, aim, on, false, false);
     if (cond.has(k::once)) b.relicSpent.insert(l.tag);
   }
   if (const Value* t = cond.find(k::transfer); t && t->isString() && target != kNoUnit) {
@@ -35,7 +35,7 @@ void relicReacts(Battle& b, const Battle::RelicListener& l, UnitId on, UnitId ta
     rec->set(stat, amount);
     Unit& u = b.unit(on);
     if (b.turnSide == u.side) {
-      playCard(b, rec, target, on, false, false);
+      ownPlay(b, rec, target, on, false, false);
     } else {
       u.nextTurn.push_back(rec);
       setStack(b, on, b.stats.k().nextCards, static_cast<double>(u.nextTurn.size()));
@@ -60,15 +60,22 @@ void lifelinkRevival(Battle& b, UnitId holder) {
     ConstTableRef rec = getEnemyObjByTag(b.cat, d.record->str(k::tag), b.rng);
     if (!rec) continue;
     double hpmax = d.record->num(k::hpmax);
-    UnitId fresh = addEnemyUnit(b, rec->shallowCopy(), d.x, d.y);
+    Arrival arrival;  // a co-op battle's host posts it as it will stand
+    arrival.adjust = [hpmax](Table& r) {
+      r.set(k::hp, std::floor(hpmax / 2));
+      r.set(k::hpmax, hpmax);
+      r.set(k::sleep, r.num(k::sleep) + 1);
+    };
+    UnitId fresh = addEnemyUnit(b, rec->shallowCopy(), d.x, d.y, arrival);
+    d.revived = true;
+    b.log.emit(EvUnit{id, false});
+    b.log.emit(EvAction{holder, k::attack});
+    if (fresh == kNoUnit) continue;  // co-op: it comes through the log
     Table& fr = *b.unit(fresh).record;
     fr.set(k::hp, std::floor(hpmax / 2));
     fr.set(k::hpmax, hpmax);
     addStat(b, fresh, b.stats.k().sleep, 1);
     refreshHP(b, fresh);
-    d.revived = true;
-    b.log.emit(EvUnit{id, false});
-    b.log.emit(EvAction{holder, k::attack});
   }
 }
 
@@ -123,7 +130,7 @@ void fire(Battle& b, UnitId on, const Key& event, UnitId target) {
         if (!c || where != Pile::Hand) continue;
         TableRef onEvent = c->rec->tbl(k::onEvent);
         if (!onEvent || onEvent->str(k::event) != event.str()) continue;
-        if (TableRef play = onEvent->tbl(k::play)) playCard(b, play, target, on, false, false);
+        if (TableRef play = onEvent->tbl(k::play)) ownPlay(b, play, target, on, false, false);
       }
     }
   }

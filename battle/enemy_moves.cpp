@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "battle/combat.h"
+#include "battle/coop.h"
 #include "battle/field.h"
 #include "battle/interpreter.h"
 #include "battle/piles.h"
@@ -89,7 +90,8 @@ std::vector<Key> intentFlags(const Table& m) {
 void prepareMove(Battle& b, UnitId u) {
   Unit& x = b.unit(u);
   const Table& r = *x.record;
-  if (x.isHero || !hasMoves(r)) return;
+  // A co-op guest shows the moves the host prepared (its intents entries).
+  if (x.isHero || !hasMoves(r) || coopGuest(b)) return;
   if (!x.moves) x.moves = EnemyMoveState::forEnemy(r);
   const KnownStats& ks = b.stats.k();
   EnemyMoveFacts f;
@@ -154,18 +156,18 @@ void actWithMove(Battle& b, UnitId u) {
   Unit& x = b.unit(u);
   const std::string& range = rangeOf(*move);
   if (range == k::party.str()) {
-    for (UnitId id : living(b, x.side, true)) playCard(b, move, id, id, true, true);
+    for (UnitId id : living(b, x.side, true)) scenePlay(b, move, id, id, true, true);
     return;
   }
   if (range == "ally") {
     UnitId a = drawnFrom(b, living(b, x.side, true));
-    if (a != kNoUnit) playCard(b, move, a, a, true, true);
+    if (a != kNoUnit) scenePlay(b, move, a, a, true, true);
     return;
   }
   // A dead combatant is never drawn as the target.
   UnitId t = drawnFrom(b, living(b, x.side, false));
   if (t == kNoUnit) return;
-  playCard(b, move, range == k::self.str() ? u : t, u, true, true);
+  scenePlay(b, move, range == k::self.str() ? u : t, u, true, true);
 }
 
 void addNextCard(Battle& b, UnitId u, ConstTableRef record) {

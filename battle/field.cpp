@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/combat.h"
+#include "battle/coop.h"
 #include "content/keys.h"
 #include "battle/stacks.h"
 #include "content/data_enemies.h"
@@ -41,8 +42,8 @@ UnitId addHero(Battle& b, std::string art) {
   return id;
 }
 
-UnitId addEnemyUnit(Battle& b, TableRef rec, double x, double y) {
-  if (!rec) return kNoUnit;
+UnitId addEnemyUnit(Battle& b, TableRef rec, double x, double y, const Arrival& arrival) {
+  if (!rec || coopGuest(b)) return kNoUnit;
   if (rec->has(k::hpadd)) {
     rec->set(k::hp, static_cast<double>(rollEnemyHp(*rec, b.rng)));
     rec->remove(k::hpadd);
@@ -58,7 +59,15 @@ UnitId addEnemyUnit(Battle& b, TableRef rec, double x, double y) {
     b.run->set(k::enemiesbonus, bonus);
   }
   bonus->remove(k::times);
+  if (b.coop) {
+    if (arrival.adjust) arrival.adjust(*rec);
+    b.coop->postUnit(rec, x, y, arrival);
+    return kNoUnit;
+  }
+  return makeEnemyUnit(b, rec, x, y, *bonus);
+}
 
+UnitId makeEnemyUnit(Battle& b, TableRef rec, double x, double y, const Table& bonus) {
   std::string art = rec->str(k::scin, "warrior");
   UnitId id = addUnit(b, rec, kEnemySide, x, y, std::move(art));
   addStat(b, id, b.stats.k().armor, rec->num(k::armor));
@@ -74,7 +83,7 @@ UnitId addEnemyUnit(Battle& b, TableRef rec, double x, double y) {
     return b.stats.condition(x.first) < b.stats.condition(y.first);
   });
   for (const auto& [s, amount] : starting) addStat(b, id, s, amount);
-  for (const auto& [name, v] : bonus->fields())
+  for (const auto& [name, v] : bonus.fields())
     if (v.isNumber()) addStat(b, id, name, v.asNumber());
   return id;
 }

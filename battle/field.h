@@ -3,6 +3,7 @@
 // The field is 1280 x 720 units at scale 1; the screen scales it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,7 +26,20 @@ UnitId addHero(Battle& b, std::string art = {});
 // and `cards`, an id "enemy<n>", then as stacks its `armor`, every key that
 // names a condition (catalogue order) and the run's `enemiesbonus` (without
 // its `times`).
-UnitId addEnemyUnit(Battle& b, TableRef record, double x, double y);
+// In a co-op battle the host posts the prepared record instead and the
+// enemy is made when the log brings it (makeEnemyUnit); a guest makes
+// nothing here. Both then give nothing: `arrival` says what the callers of
+// a co-op battle do with it meanwhile.
+struct Arrival {
+  std::function<void(Table&)> adjust;  // changes to the prepared record (a summon's or a revival's hit points)
+  bool walks = false;                  // it walks from (x, y) to (tx, ty)
+  double tx = 0, ty = 0;
+  UnitId master = kNoUnit;             // its summoner
+};
+UnitId addEnemyUnit(Battle& b, TableRef record, double x, double y, const Arrival& arrival = {});
+// The enemy made from a record addEnemyUnit prepared, with its stacks
+// (`armor`, the condition keys, then `bonus`).
+UnitId makeEnemyUnit(Battle& b, TableRef prepared, double x, double y, const Table& bonus);
 
 // A dead combatant leaves the field list for `deaths` (the turn flow does
 // this once its death animation and texts are done).

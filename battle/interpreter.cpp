@@ -7,6 +7,7 @@
 
 #include "battle/card_actions.h"
 #include "battle/combat.h"
+#include "battle/coop.h"
 #include "battle/dispatch.h"
 #include "battle/field.h"
 #include "battle/hand.h"
@@ -220,7 +221,7 @@ void drawPlayExhaust(Battle& b, int n, UnitId target, UnitId source) {
     Card c = b.piles.deck.front();
     b.piles.deck.erase(b.piles.deck.begin());
     b.log.emit(EvCard{c.id, Pile::Deck, Pile::None, CardMove::Played});
-    playCard(b, c.rec, target, source, true, false);
+    ownPlay(b, c.rec, target, source, true, false);
     c.rec->set(k::exhausted, true);
     fire(b, source, k::exhausted, source);
     b.piles.trash.push_back(c);
@@ -347,7 +348,19 @@ void summon(Battle& b, const Table& rec, UnitId source) {
     TableRef copy = copyCardForRun(*base);
     copy->set(k::minion, 1);
     copy->set(k::sleep, 1);
-    UnitId m = addEnemyUnit(b, copy, s.x, s.y);
+    // A co-op battle's host posts the summon as it will stand.
+    Arrival arrival;
+    if (sm.hp)
+      arrival.adjust = [hp = b.hp(source), hpmax = b.hpmax(source)](Table& r) {
+        r.set(k::hp, hp);
+        r.set(k::hpmax, hpmax);
+      };
+    arrival.walks = !s.suicide;
+    arrival.tx = place->first;
+    arrival.ty = place->second;
+    arrival.master = source;
+    UnitId m = addEnemyUnit(b, copy, arrival.walks ? place->first + 100 : s.x, arrival.walks ? place->second - 100 : s.y,
+                            arrival);
     if (m == kNoUnit) continue;
     Unit& u = b.unit(m);
     if (sm.hp) {
@@ -528,7 +541,18 @@ std::uint32_t stepsOf(const Battle& b, const Table& rec) {
 
 }  // namespace
 
-double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId source, bool eventable) {
+double useCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool eventable) {
+  if (b.coop) {
+    // The host posts the application for every device; a guest applies
+    // only what the log brings.
+    if (b.coop->hosting() && rec && target != kNoUnit && source != kNoUnit)
+      b.coop->postUse(rec, target, source, eventable);
+    return 0;
+  }
+  return useCardEx(b, rec, target, source, eventable);
+}
+
+double useCardEx(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId source, bool eventable) {
   if (!recRef || target == kNoUnit || source == kNoUnit) return 0;
   if (!b.countPlay()) return 0;
   const Table& rec = *recRef;
@@ -539,6 +563,9 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
   // A battle card applied is played: it leaves the hand at the next clean-up.
   if (TableRef own = b.ownCard(recRef.get())) own->set(k::dead, true);
   const std::uint32_t steps = stepsOf(b, rec);
+  // In a co-op battle the steps of a player's piles, energy and turn act on
+  // that player's own device.
+  const bool here = playerStepsHere(b, target, source);
 
   // 1. Draws, for the hero's records, unless the source is frozen.
   if (steps & G_draws) {
@@ -623,7 +650,7 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
   if (steps & G_self) {
     if (present(rec, k::hpmax)) feed(b, source, rec.num(k::hpmax));
     if (present(rec, k::vulnerableSelf)) addStat(b, source, k.vulnerable, rec.num(k::vulnerableSelf), source);
-    if (present(rec, k::stealturn) && b.turnSide != s.side && b.turnSide == kPlayerSide) b.endTurnAsked = true;
+    if (present(rec, k::stealturn) && b.turnSide != s.side && b.turnSide == kPlayerSide && here) b.endTurnAsked = true;
   }
 
   // 11. Status stacks land on the next frame, after everything else of this
@@ -699,12 +726,12 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
 
   // 17. Energy.
   if (steps & G_energy) {
-    if (present(rec, k::energyMlt)) setEnergy(b, b.energy * rec.num(k::energyMlt));
+    if (present(rec, k::energyMlt) && here) setEnergy(b, b.energy * rec.num(k::energyMlt));
     // The player's energy rises when the player plays the record or is its
     // target: an attack aimed at an enemy gives its energy too.
     if ((present(rec, k::energyAdd) || present(rec, k::energyAdd.rnd())) && heroInvolved(b, target, source))
       setEnergy(b, b.energy + getStatCountingRnd(rec, k::energyAdd, b.rng));
-    if (present(rec, k::deckToEnergy) && rec.num(k::deckToEnergy) != 0)
+    if (present(rec, k::deckToEnergy) && rec.num(k::deckToEnergy) != 0 && here)
       setEnergy(b, b.energy + std::floor(static_cast<double>(b.piles.deck.size()) / rec.num(k::deckToEnergy)));
   }
 
@@ -719,7 +746,7 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
 
   // 19.
   if (steps & G_bottom) {
-    if (present(rec, k::drawPlayExhaust))
+    if (present(rec, k::drawPlayExhaust) && here)
       drawPlayExhaust(b, capped(rec.num(k::drawPlayExhaust), b.limits.cardsPerEffect), target, source);
   }
 
@@ -741,7 +768,7 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
 
   // 22.
   if (steps & G_hand) {
-    if (const Table* h = rec.tbl(k::hand).get()) onHand(b, *h, target, source);
+    if (const Table* h = rec.tbl(k::hand).get(); h && here) onHand(b, *h, target, source);
   }
 
   // 23. Cards added, for the hero's records.
@@ -787,13 +814,13 @@ double useCard(Battle& b, const ConstTableRef& recRef, UnitId target, UnitId sou
   }
 
   // 29. Cards made by rule.
-  if (steps & G_made) {
+  if ((steps & G_made) && here) {
     wounds(b, rec);
     if (rec.has(k::create)) create(b, rec);
   }
 
   // 30.
-  if (steps & G_end) {
+  if ((steps & G_end) && here) {
     if (present(rec, k::shuffle)) refillDeck(b);
     if (present(rec, k::drainEnergy)) setEnergy(b, 0);
   }

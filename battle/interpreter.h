@@ -42,8 +42,12 @@
 
 namespace vm::battle {
 
-// One application; returns the HP the target lost to its damage steps.
+// One application; returns the HP the target lost to its damage steps. In
+// a co-op battle the host posts it for every device and it returns 0 (a
+// guest does nothing): the log's use entries apply it with useCardEx.
 double useCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool eventable);
+// The application itself.
+double useCardEx(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool eventable);
 // The damage a record deals from a source to a target before the hit's
 // modifiers (calcDmg): `dmg` with its additions (`mods`: the record may
 // hold some), the lock-on, wrath and divine factors. Without a roll the

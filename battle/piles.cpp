@@ -130,7 +130,7 @@ void drawCard(Battle& b, bool innate, const ConstTableRef& ifDraw, bool onlyKeep
   if (b.unit(b.hero).stat(b.stats.k().confuse) > 0) r.set(k::energy, static_cast<double>(b.rng.range(0, 4)));
   if (TableRef use = r.tbl(k::onDraw); use && b.hooks.onUse) b.hooks.onUse(b, *use, c, b.hero, b.hero);
   if (ifDraw && cardType(r) != 0 && ifDraw->num(k::ctype) == cardType(r))
-    playCard(b, ifDraw, b.hero, b.hero, true, false);
+    ownPlay(b, ifDraw, b.hero, b.hero, true, false);
   toHand(b, c, Pile::Deck, CardMove::Drawn);
   if (onlyKeepZero) {
     Value cost = costToPay(r);
@@ -188,7 +188,7 @@ void moveCardTo(Battle& b, const Card& cardRef, Pile to) {
     if (it == pile.rend()) continue;
     if (p == Pile::Hand && to == Pile::Draw) {
       if (b.hooks.discount) b.hooks.discount(b, Discount::Discard, 0);
-      if (TableRef onDiscard = card.rec->tbl(k::onDiscard)) playCard(b, onDiscard, b.hero, b.hero, true, false);
+      if (TableRef onDiscard = card.rec->tbl(k::onDiscard)) ownPlay(b, onDiscard, b.hero, b.hero, true, false);
       fire(b, b.hero, k::discard, b.hero);
     }
     takeFrom(pile, card.id);
@@ -224,7 +224,7 @@ void handlePlayedCard(Battle& b, Card card) {
   r.remove(k::dead);
   card.played = false;
   if (r.flag(k::exhausted)) {
-    if (TableRef onExhaust = r.tbl(k::onExhaust)) playCard(b, onExhaust, b.hero, b.hero, true, false);
+    if (TableRef onExhaust = r.tbl(k::onExhaust)) ownPlay(b, onExhaust, b.hero, b.hero, true, false);
     b.piles.trash.push_back(card);
     moved(b, card, Pile::Hand, Pile::Trash, CardMove::Exhausted);
   } else if (hero.stat(b.stats.k().rebound) > 0) {
@@ -269,7 +269,7 @@ void discardHand(Battle& b) {
       r.set(k::exhausted, true);
       fire(b, b.hero, k::exhausted, b.hero);
     }
-    if (TableRef onTurn = r.tbl(k::onTurn)) playCard(b, onTurn, b.hero, b.hero, true, false);
+    if (TableRef onTurn = r.tbl(k::onTurn)) ownPlay(b, onTurn, b.hero, b.hero, true, false);
     handlePlayedCard(b, c);
   }
   b.dirty.piles = b.dirty.hand = true;

@@ -6,6 +6,7 @@
 
 #include "battle/card_actions.h"
 #include "battle/combat.h"
+#include "battle/coop.h"
 #include "battle/dispatch.h"
 #include "battle/field.h"
 #include "content/keys.h"
@@ -160,7 +161,7 @@ void choose(Battle& b, const Table& list, UnitId target, UnitId source) {
     if (const Table* entry = v.tablePtr()) options.push_back(makeChoiceCard(*entry, b.cat.conditions.get()));
   if (options.empty()) return;
   auto play = [target, source](Battle& bb, const TableRef& pick) {
-    if (bb.valid(target) && bb.valid(source)) playCard(bb, pick, target, source, false, true);
+    if (bb.valid(target) && bb.valid(source)) scenePlay(bb, pick, target, source, false, true);
   };
   if (options.size() == 1) {
     play(b, options.front());
@@ -249,40 +250,12 @@ bool holdsPlayKeys(const Table& r) {
   return false;
 }
 
-}  // namespace
-
-void playCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
-              int times) {
-  if (!rec || target == kNoUnit || source == kNoUnit) return;
-  if (!b.countPlay()) return;
-  Nesting nest(b);
-  if (!nest) return;
-  const KnownStats& ks = b.stats.k();
-  const StatId interrupt = ks.interrupt;
-  if (interruptable && b.unit(source).stat(interrupt) > 0) {
-    setStack(b, source, interrupt, b.unit(source).stat(interrupt) - 1);
-    addText(b, source, TextKind::Interrupted, 0, kNoStat, false);
-    refreshHP(b, source);
-    return;
-  }
+// The keys of a play that concern the player: its piles, gold, choices,
+// peeks (a co-op battle does them on the card's own device).
+void playerKeys(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source) {
   const Table& r = *rec;
-  const TableRef card = b.ownCard(rec.get());  // a battle card's record: its marks are written there
-  times = std::max(times, 1);
-  if (card && r.flag(k::exhaust)) card->set(k::exhausted, true);
-
-  // The main part, then the extra parts and the play keys.
-  const auto reps = std::min<std::int64_t>(cardTimes(r), b.limits.repeats);
-  double sum = 0;
-  for (std::int64_t i = 0; i < reps && b.playsLeft(); ++i) sum += playOnce(b, rec, target, source, eventable, times);
-  const int c = cardType(r);
-  if (!holdsPlayKeys(r)) {
-    if (eventable && c >= 1 && c <= 5) playedCard(b, source, c);
-    if (c == CTYPE_ATTACK) stealMoney(b, target, source);
-    return;
-  }
-  sum += playPart(b, r.tbl(k::once), target, source, eventable, times);
   if (const Value* scry = r.find(k::scry); scry && scry->isNumber()) {
-    int n = static_cast<int>(std::clamp(scry->asNumber() + b.unit(source).stat(ks.scryAdd), 0.0,
+    int n = static_cast<int>(std::clamp(scry->asNumber() + b.unit(source).stat(b.stats.k().scryAdd), 0.0,
                                         static_cast<double>(b.limits.cardsPerEffect)));
     onUseHandler(b, *scryUse(n), rec, target, source, DecisionKind::Scry);
     fire(b, source, k::scry, source);
@@ -295,6 +268,52 @@ void playCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source,
   if (const Table* list = r.tbl(k::choose).get()) choose(b, *list, target, source);
   if (const Value* p = r.find(k::peek); p && p->isNumber())
     peek(b, static_cast<int>(std::clamp(p->asNumber(), 0.0, static_cast<double>(b.limits.cardsPerEffect))));
+}
+
+}  // namespace
+
+void playCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
+              int times) {
+  playCardPart(b, rec, target, source, interruptable, eventable, times, PlayPart::Whole);
+}
+
+void playCardPart(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable,
+                  bool eventable, int times, PlayPart part) {
+  if (!rec || target == kNoUnit || source == kNoUnit) return;
+  if (!b.countPlay()) return;
+  Nesting nest(b);
+  if (!nest) return;
+  const bool field = part != PlayPart::Player, player = part != PlayPart::Field;
+  const KnownStats& ks = b.stats.k();
+  const StatId interrupt = ks.interrupt;
+  if (field && interruptable && b.unit(source).stat(interrupt) > 0) {
+    setStack(b, source, interrupt, b.unit(source).stat(interrupt) - 1);
+    addText(b, source, TextKind::Interrupted, 0, kNoStat, false);
+    refreshHP(b, source);
+    return;
+  }
+  const Table& r = *rec;
+  const TableRef card = b.ownCard(rec.get());  // a battle card's record: its marks are written there
+  times = std::max(times, 1);
+  if (field && card && r.flag(k::exhaust)) card->set(k::exhausted, true);
+
+  // The main part, then the extra parts and the play keys.
+  const auto reps = std::min<std::int64_t>(cardTimes(r), b.limits.repeats);
+  double sum = 0;
+  if (field)
+    for (std::int64_t i = 0; i < reps && b.playsLeft(); ++i) sum += playOnce(b, rec, target, source, eventable, times);
+  const int c = cardType(r);
+  if (!holdsPlayKeys(r)) {
+    if (field && eventable && c >= 1 && c <= 5) playedCard(b, source, c);
+    if (field && c == CTYPE_ATTACK) stealMoney(b, target, source);
+    return;
+  }
+  if (field) sum += playPart(b, r.tbl(k::once), target, source, eventable, times);
+  if (player) playerKeys(b, rec, target, source);
+  if (!field) {
+    if (r.flag(k::endTurn) && b.turnSide == kPlayerSide) b.endTurnAsked = true;
+    return;
+  }
   if (const Value* a = r.find(k::harmByAttr); a && a->isString()) harm(b, source, b.stat(source, Key(a->asString())));
   if (r.flag(k::harm) || r.flag(k::harm.rnd())) harm(b, source, getStatCountingRnd(r, k::harm, b.rng));
   sum += playPart(b, r.tbl(k::after), target, source, eventable, times);
@@ -315,19 +334,49 @@ void playCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source,
   effect(b, source, r.find(k::gfx_source));
   if (eventable && c >= 1 && c <= 5) playedCard(b, source, c);
   if (c == CTYPE_ATTACK) stealMoney(b, target, source);
-  if (r.flag(k::exhaust)) {
-    // A failure chance of 0 never fails; a card of class "negative" always exhausts.
-    double fail = b.run->num(k::exhaust_fail, 0) / 100;
-    if (b.rng.unit() >= fail || r.str(k::class_) == "negative") {
-      if (card) card->set(k::exhausted, true);
-      fire(b, source, k::exhausted, source);
-    } else {
-      if (card) card->remove(k::exhausted);
-      toast(b, "exhaust_failed");
-    }
-  }
+  // In a co-op battle the card's own device rolls when the card leaves the hand.
+  if (r.flag(k::exhaust) && !b.coop) exhaustRoll(b, r, card, source);
   if (r.flag(k::skipTurnAct)) b.unit(target).energy = 0;
-  if (r.flag(k::endTurn) && b.turnSide == kPlayerSide) b.endTurnAsked = true;
+  if (player && r.flag(k::endTurn) && b.turnSide == kPlayerSide) b.endTurnAsked = true;
+}
+
+void countPlayedCard(Battle& b, UnitId source, const Table& rec) {
+  const int c = cardType(rec);
+  if (c >= 1 && c <= 5 && b.valid(source)) playedCard(b, source, c);
+}
+
+void exhaustRoll(Battle& b, const Table& r, const TableRef& card, UnitId source) {
+  // A failure chance of 0 never fails; a card of class "negative" always exhausts.
+  double fail = b.run->num(k::exhaust_fail, 0) / 100;
+  if (b.rng.unit() >= fail || r.str(k::class_) == "negative") {
+    if (card) card->set(k::exhausted, true);
+    fire(b, source, k::exhausted, source);
+  } else {
+    if (card) card->remove(k::exhausted);
+    toast(b, "exhaust_failed");
+  }
+}
+
+void scenePlay(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
+               int times) {
+  if (!b.coop) {
+    playCard(b, rec, target, source, interruptable, eventable, times);
+    return;
+  }
+  if (!rec || target == kNoUnit || source == kNoUnit) return;
+  if (TableRef card = b.ownCard(rec.get()); card && rec->flag(k::exhaust)) {
+    card->set(k::exhausted, true);
+    exhaustRoll(b, *rec, card, source);
+  }
+  b.coop->postPlay(rec, target, source, interruptable, eventable, times);
+}
+
+void ownPlay(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
+             int times) {
+  if (coopGuest(b))
+    scenePlay(b, rec, target, source, interruptable, eventable, times);
+  else
+    playCard(b, rec, target, source, interruptable, eventable, times);
 }
 
 Targets targetsFor(Battle& b, UnitId source, const Table& rec) {

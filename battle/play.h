@@ -13,6 +13,7 @@
 // every other record it plays stays as it is (records are shared).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,29 @@ namespace vm::battle {
 
 void playCard(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
               int times = 1);
+// A part of a play: a co-op battle plays a player's card on the host
+// without the keys that concern the player (Field), and those keys alone
+// (scry, onUse, money, choose, peek, endTurn) on the player's device.
+enum class PlayPart : std::uint8_t { Whole, Field, Player };
+void playCardPart(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable,
+                  bool eventable, int times, PlayPart part);
+// The events and counters of a played card of a type (an eventable play):
+// a co-op device that does not resolve a player's play still counts it.
+void countPlayedCard(Battle& b, UnitId source, const Table& rec);
+// The exhaust roll of a played card that exhausts (`card`: its battle record).
+void exhaustRoll(Battle& b, const Table& rec, const TableRef& card, UnitId source);
+
+// The play of the scene: the hand's play gate, potions, an enemy's act, the
+// pick of a choice. A co-op battle posts it for the host to play (battle/
+// coop.h); otherwise it is playCard.
+void scenePlay(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
+               int times = 1);
+// A play that only this device sees come about: relics, the player's own
+// cards answering their draw, discard, exhaust or an event. A co-op guest
+// posts it like a scene play (the host would never see it); otherwise it is
+// playCard.
+void ownPlay(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, bool interruptable, bool eventable,
+             int times = 1);
 // The units a range picks, and the range used.
 struct Targets {
   std::vector<UnitId> units;

@@ -4,6 +4,7 @@
 
 #include "battle/battle_end.h"
 #include "battle/combat.h"
+#include "battle/coop.h"
 #include "battle/dispatch.h"
 #include "battle/encounter.h"
 #include "battle/enemy_moves.h"
@@ -230,7 +231,10 @@ Step driverFrame(Battle& b) {
     b.endTurnAsked = false;
     if (!b.ended && b.turnSide == kPlayerSide && !f.holding() && f.endAskedFor != b.turn) {
       f.endAskedFor = b.turn;
-      turnGame(b);
+      if (b.coop)
+        b.coop->endOfTurn();  // the turn ends for everyone once every player has ended it
+      else
+        turnGame(b);
       busy = true;
     }
   }
@@ -252,8 +256,14 @@ Step driverFrame(Battle& b) {
   if (b.turnSide != kPlayerSide) {
     if (b.gates.conditions > 0 || b.gates.animations > 0) return answer();
     if (f.turning == kNoUnit && !f.turned && !f.started) {
-      if (!pickActor(b)) turnEnd(b);  // nobody has an act left: the side is done
-      busy = true;
+      if (!b.coop) {
+        if (!pickActor(b)) turnEnd(b);  // nobody has an act left: the side is done
+        busy = true;
+      } else if (b.coop->enemiesMayAct()) {
+        // Only the host acts for the enemies, one at a time with the log settled.
+        if (!pickActor(b)) b.coop->enemiesDone();
+        busy = true;
+      }
     }
   }
   if (b.gates.animations > 0) return answer();

@@ -90,6 +90,7 @@ struct Unit {
   int evoke = 0, evokePassive = 0;
   bool leaving = false, reAdd = false;
   std::optional<Key> petEvent;  // the owner's event its passive answers
+  int orbsMade = 0;             // an owner: its orbs so far (an orb's co-op id counts them)
 
   // The turn flow: when its current animation ends (its attack, its death),
   // and whether its death was seen (its fall then lasts Dur::Death).

@@ -1,6 +1,7 @@
 #include "keys.h"
 
 #include <array>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -44,6 +45,9 @@ Key fromTable(int i, Make make) {
 }  // namespace
 
 // Each function keeps its own table: the lambda type differs per call site.
+Key seatMark(int seat) {
+  return fromTable<9>(seat, [](int i) { return "_p" + std::to_string(i); });
+}
 Key played(int c) {
   return fromTable<6>(c, [](int i) { return trig::played(i); });
 }

@@ -29,8 +29,8 @@
   X(armorPerCardInHand) X(armorpiercing) X(armorToTarget) X(artifact) X(ascend) X(attack) X(attacked) \
   X(attr) X(attrFrom) X(attrTo) X(author) X(autoupgradeattacks) X(autoupgradepowers) X(autoupgradeskills) X(avatar) X(barricade) \
   X(battle_start) X(battle_won) X(battlefervor) X(battlefervorMlt) X(behind) X(blinded) X(blood_spray1) X(blood_spray2) X(blur) \
-  X(boss) X(buff) X(build_crash_small) X(bosses) X(callback) X(candleblue) X(candlered) X(card) X(card1) X(card2) X(card3) \
-  X(card_played_this_turn) X(card_type_all_hand) X(cardScaleMax) X(cardScaleMin) X(cardonbattle) X(cardontreasure) X(cardPicks) X(cardRnd) \
+  X(bonus) X(boss) X(buff) X(build) X(build_crash_small) X(bosses) X(callback) X(candleblue) X(candlered) X(card) X(card1) X(card2) X(card3) \
+  X(card_played_this_turn) X(card_type_all_hand) X(cardonbattle) X(cardontreasure) X(cardPicks) X(cardRnd) X(cardScaleMax) X(cardScaleMin) \
   X(cardRndColorless) X(cards) X(cards_game) X(cards_indexes) X(cards_log) X(cardsreward) X(chance) X(change) \
   X(changePick) X(changeX) X(charm) X(charmdouble) X(charmMlt) X(cheapretainer) X(cheat) X(choose) \
   X(chooseOneRandom) X(cleanse) X(cleanStartingDeck) X(cloneAttr) X(cloot) X(colorblind) X(condition) \
@@ -45,38 +45,38 @@
   X(eloot) X(empowerDmgByTargetAttr) X(empty_hand) X(emptychest) X(endTurn) X(enemies) X(enemiesbonus) \
   X(enemy) X(enemy_debuff) X(enemy_played_any) X(energy) X(energyAdd) X(energymax) X(energyMlt) \
   X(energysave) X(energyTemp) X(energyTillUse) X(entangled) X(escape) X(escaping) X(ethereal) \
-  X(event) X(event2) X(event_obj) X(eventAll) X(events) X(evoke) X(evokePassive) X(evokeReSummon) X(exhaust) \
+  X(event) X(event2) X(event_obj) X(eventable) X(eventAll) X(events) X(evoke) X(evokePassive) X(evokeReSummon) X(exhaust) \
   X(exhaust_fail) X(exhausted) X(exhausted_battle) X(exhausted_turn) X(exit) X(expire) X(expireAtEnd) X(extraenergy) X(extraX) X(extrax) X(feed) \
-  X(fight) X(filter) X(final) X(focus) X(force) X(forgerest) X(frail) X(freeattack) X(freecast) X(frozen) \
-  X(game) X(getAddDmgByAttr) X(gfx) X(gfx_source) X(gfx_target) X(go) X(group) X(gtype) X(guard) X(hand) X(handicaps) X(harm) \
-  X(harmByAttr) X(harmed) X(harmToBlock) X(heal) X(healed) X(healing) X(healTarget) X(healUp) X(height) X(herobonus) \
-  X(hidden) X(hiddennoenemies) X(hiddentreasure) X(hideRelics) X(hint) X(hinted) X(hold) X(hp) X(hpadd) \
+  X(field) X(fight) X(filter) X(final) X(finished) X(focus) X(force) X(forgerest) X(frail) X(freeattack) X(freecast) X(frozen) \
+  X(game) X(gameId) X(getAddDmgByAttr) X(gfx) X(gfx_source) X(gfx_target) X(gid) X(go) X(group) X(gtype) X(guard) X(hand) X(handicaps) X(harm) \
+  X(harmByAttr) X(harmed) X(harmToBlock) X(heal) X(healed) X(healing) X(healTarget) X(healUp) X(height) X(hero) X(herobonus) \
+  X(hidden) X(hiddennoenemies) X(hiddentreasure) X(hideRelics) X(hint) X(hinted) X(hold) X(hostID) X(hostNick) X(hp) X(hpadd) \
   X(hpleft) X(hpLess) X(hpLessEx) X(hpmax) X(hpmaxex) X(hpmaxper) X(hpMore) X(hpPer) X(hue) X(icon) X(id) \
-  X(ifDraw) X(ifEnemy) X(ifSelf) X(ignore) X(ignoreHarm) X(indicator) X(indicatorHero) X(ini) X(innate) X(intangible) X(intend) \
-  X(interrupt) X(invincible) X(kill) X(killed) X(label) X(lbl) X(levelup) X(lifelink) X(limit) X(list) \
-  X(lives) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(ltype) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_drain_life_cast) X(magic_drain_life_target) X(magic_poison_cast) X(map) X(map_point) X(max) X(maximumpain) X(min) X(minhp) X(minigame) \
+  X(ifDraw) X(ifEnemy) X(ifSelf) X(ignore) X(ignoreHarm) X(ini) X(innate) X(intangible) X(intend) \
+  X(intents) X(interrupt) X(interruptable) X(invincible) X(kill) X(killed) X(label) X(lbl) X(levelup) X(lifelink) X(limit) X(list) \
+  X(lives) X(loaded) X(lobbyData) X(lobbyId) X(lobbyStatus) X(login) X(loots) X(loserelics0) X(ltype) X(lvl) X(lvl2) X(magic_blessing_hero_front) X(magic_drain_life_cast) X(magic_drain_life_target) X(magic_poison_cast) X(map) X(map_point) X(master) X(maximumpain) X(min) X(minhp) X(minigame) X(indicator) X(indicatorHero) X(max) \
   X(minion) X(missingHP) X(mods) X(money) X(money_bonus) X(money_heals) X(moneylose) X(more) X(msg) \
-  X(nextCards) X(nextTurn) X(norest) X(nosmith) X(nothing) X(nulify) X(number) X(nxt1) X(nxt2) X(obj) X(onAdd) X(once) X(onConditions) X(onCount) \
+  X(myUserEntry) X(nextCards) X(nextTurn) X(nick) X(norest) X(nosmith) X(nothing) X(nulify) X(number) X(nxt1) X(nxt2) X(obj) X(onAdd) X(once) X(onConditions) X(onCount) \
   X(onDead) X(onDiscard) X(onDraw) X(onEvent) X(onExhaust) X(onExpire) X(onFail) X(onHalf) X(onKill) \
   X(onlyKeepZero) X(onNegativeCard) X(onPet) X(onRetain) X(onShift) X(onStack) X(onTurn) \
   X(onUpgrade) X(onUse) X(order) X(otherwise) X(owner) X(pain) X(parties) X(party) X(passive) X(peek) \
-  X(perks) X(permanent) X(pets) X(petsmax) X(pick) X(play) X(playable) X(played_any) X(played_last_card_ctype) X(playerName) X(point) X(points) X(poison) \
+  X(perks) X(permanent) X(pets) X(petsmax) X(pick) X(play) X(playable) X(played_any) X(played_last_card_ctype) X(playerName) X(players) X(players_l) X(point) X(points) X(poison) \
   X(poisonadd) X(poisonMlt) X(potion) X(potion_used) X(potionless) X(potions) X(potions_indexes) \
-  X(potions_max) X(preventdmg) X(price) X(proceed) X(properties) X(protect) X(ptype) X(quest) X(randomrelic) X(range) X(rangeEnemies) \
-  X(rarity) X(reAddHandicap) X(rebound) X(refreshallintends) X(refund) X(relic) X(relic1) \
+  X(potions_max) X(preventdmg) X(price) X(proceed) X(properties) X(protect) X(ptype) X(pve) X(quest) X(randomrelic) X(range) X(rangeEnemies) \
+  X(rarity) X(reAddHandicap) X(ready) X(rebound) X(refreshallintends) X(refund) X(relic) X(relic1) \
   X(relic2) X(relic3) X(relic4) X(relicNames) X(relics) X(relics_indexes) X(relicstoheal) X(relicupgrade) \
   X(removeatrest) X(removecard) X(removecard_cost) X(removecard_inc) X(removecurses) X(removed) X(rest) X(restheal) \
   X(resthealper5cards) X(retain) X(retaincards) X(retainhand) X(revive) X(revived) X(reward) \
-  X(rewards) X(rewriteOnUseAction) X(rloot) X(rnd) X(rndCards) X(rndmiss) X(samecardinhand) X(sandbox) X(saturate) X(scin) X(scores) X(scry) \
-  X(scryAdd) X(search) X(self) X(shadowcharge) X(shield) X(shiftCards) X(shifted) X(shop_remove_card) \
-  X(shuffle) X(shuffleCards) X(silenceskills) X(skipTurnAct) X(skull) X(sleep) X(specialAction) X(spike) \
-  X(stance) X(stanceNew) X(startups) X(state) X(stats) X(statuses) X(stealmoney) X(stealturn) X(str) X(strMlt) X(strNext) \
+  X(rewards) X(rewriteOnUseAction) X(rloot) X(rnd) X(rndCards) X(rndmiss) X(samecardinhand) X(sandbox) X(scin) X(scores) X(scry) \
+  X(scryAdd) X(search) X(seat) X(self) X(seq) X(shadowcharge) X(shield) X(shiftCards) X(shifted) X(shop_remove_card) \
+  X(shuffle) X(shuffleCards) X(silenceskills) X(skip) X(skipTurnAct) X(skull) X(sleep) X(source) X(specialAction) X(spike) \
+  X(stacks) X(stance) X(stanceNew) X(startups) X(state) X(stats) X(statuses) X(stealmoney) X(stealturn) X(str) X(strMlt) X(strNext) \
   X(strX) X(suicide) X(summon) X(super) X(superanimation) X(sword_fall) X(sx) X(sy) X(tag) X(tags) X(target) \
   X(tempID) X(tempRetain) X(times) X(timestamp) X(to) X(transfer) X(transform) \
-  X(trash) X(treasureextrarelic) X(turn) X(turn_enemy) X(turn_gid) X(turn_player) X(turnEnd) X(tutorial1) X(tutorial2) X(tutorial3) X(tx) X(txt) X(ty) X(udmg) X(unblocked_dmg) X(unique) X(units) \
+  X(trash) X(treasureextrarelic) X(turn) X(turn_enemy) X(turn_gid) X(turn_player) X(turned) X(turnEnd) X(tx) X(txt) X(ty) X(udmg) X(unblocked_dmg) X(unique) X(unit) X(units) X(saturate) X(tutorial1) X(tutorial2) X(tutorial3) \
   X(unknow) X(unlimited) X(unlocks) X(untargetable) X(upgrade) X(upgradeattacks) X(upgradenewtempcards) \
-  X(upgradePatches) X(upgraderandom) X(upgradeskills) X(useObjs) X(userId) X(val) X(value) X(vamp) \
-  X(vamparmor) X(voodoo) X(vulnerability) X(vulnerable) X(vulnerableSelf) X(weak) X(width) X(winsByClass) X(woundsToDeck) \
+  X(upgradePatches) X(upgraderandom) X(upgradeskills) X(use) X(useObjs) X(userId) X(val) X(value) X(vamp) \
+  X(vamparmor) X(ver) X(voodoo) X(vulnerability) X(vulnerable) X(vulnerableSelf) X(walks) X(weak) X(width) X(winsByClass) X(woundsToDeck) \
   X(woundsToHand) X(wrath) X(wristblade) X(x) X(xi) X(y)
 
 namespace vm::k {
@@ -107,5 +107,7 @@ Key card_type_hand(int ctype);         // "card_type_<c>_hand"
 // of the catalogue keeps one per condition).
 Key mod_10(const Key& tag);            // "<tag>_mod_10"
 Key summoned(std::string_view petTag); // "summoned_<pet>"
+// A co-op log entry's mark of a seat: "_p<seat>" (seats 1..8 made once).
+Key seatMark(int seat);
 
 }  // namespace vm::k
