@@ -80,6 +80,7 @@ void resetRun(Table& run, bool dead) {
   run.remove(k::_ordinaldate);
   run.remove(k::handicaps);
   run.remove(k::_cleandeck);
+  run.remove(k::submitted);
   run.set(k::mods, emptyRunList());
   run.set(k::herobonus, Table::make());
   run.set(k::enemiesbonus, Table::make());

@@ -291,6 +291,14 @@ std::vector<std::string> string_split(std::string_view s, std::string_view sep) 
   return out;
 }
 
+std::string utf8Prefix(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
+  std::size_t cut = maxBytes;
+  // Continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut));
+}
+
 bool numberToBoolean(const Value& v) { return !(v.isNumber() && v.asNumber() == 0); }
 std::string booleanToSwitch(const Value& v) { return v.truthy() ? "on" : "off"; }
 int booleanToNumber(const Value& v) { return v.truthy() ? 1 : 0; }

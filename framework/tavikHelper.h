@@ -136,6 +136,9 @@ double dAngleRadian(double a, double b);
 // "[...]+" (a run of those characters). A leading empty piece and a trailing
 // empty piece are dropped; empty pieces in between stay.
 std::vector<std::string> string_split(std::string_view text, std::string_view sep);
+// The first maxBytes bytes of a UTF-8 text, backed off to the start of a
+// character, so that no character is cut in two.
+std::string utf8Prefix(std::string_view text, std::size_t maxBytes);
 bool numberToBoolean(const Value& v);
 std::string booleanToSwitch(const Value& v);
 int booleanToNumber(const Value& v);

@@ -15,6 +15,7 @@
 #include "platform/app.h"
 #include "platform/display.h"
 #include "platform/text.h"
+#include "src/screens.h"
 
 namespace {
 void usage() {
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   plate->setStrokeColor(0.75f, 0.6f, 0.25f);
   newText(title, "Vellmoor", cx, cy, "bold", 72)->setFillColor(0.95f, 0.85f, 0.55f);
 
+  vm::registerScreens();
   // The start-up chunk; its step runner runs one step per frame from now.
   vm::startUp(vm::parseStartOptions(argc, argv));
   HookId titleHook = 0;
