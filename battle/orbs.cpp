@@ -35,9 +35,10 @@ UnitId makeOrb(Battle& b, const Table& pet, UnitId owner) {
   rec->set(k::lives, 0);
   auto u = std::make_unique<Unit>();
   Unit& o = b.unit(owner);
-  // Named after its owner, so the devices of a co-op battle name it alike.
+  // Named after its owner, so the devices of a co-op battle name it alike
+  // (a database key: no "#", ".", "/").
   if (const Value* id = o.record->find(k::userId); id && id->isString())
-    rec->set(k::userId, id->asString() + "#" + std::to_string(++o.orbsMade));
+    rec->set(k::userId, id->asString() + "-orb" + std::to_string(++o.orbsMade));
   u->id = static_cast<UnitId>(b.all.size());
   u->side = o.side;
   u->onField = false;

@@ -23,7 +23,7 @@
 
 // X(name) for every known key whose text is a C++ name.
 #define VM_KNOWN_KEYS(X) \
-  X(_cleandeck) X(_forcedhint) X(_likes) X(_merged) X(_ordinaldate) X(_picked) X(_tracking) X(achievement) X(achievements) X(act4) X(action) X(actions) X(active) \
+  X(_cleandeck) X(_forcedhint) X(_likes) X(_merged) X(_ordinaldate) X(_p) X(_picked) X(_tracking) X(achievement) X(achievements) X(act4) X(action) X(actions) X(active) \
   X(add) X(add_pet) X(addCards) X(addCardsObj) X(addDmgByCard) X(addPick) X(addRelic) X(affecting) \
   X(after) X(amount) X(armor) X(armorFromDraw) X(armorFromEnergyMax) X(armorFromUdmg) X(armorMlt) \
   X(armorPerCardInHand) X(armorpiercing) X(armorToTarget) X(artifact) X(ascend) X(attack) X(attacked) \
