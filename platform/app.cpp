@@ -60,6 +60,7 @@ struct AppState {
   std::vector<std::function<void()>> frameEnd;
   bool inFrame = false;
   bool fullscreen = false;
+  bool triggerDown[2] = {false, false};  // the pad's triggers past half way
 };
 AppState& S() {
   static auto* s = new AppState;
@@ -182,6 +183,41 @@ bool routeTouch(const std::string& phase, double x, double y) {
   return false;
 }
 
+// Pad buttons arrive as key events of their own names.
+constexpr std::pair<SDL_GameControllerButton, const char*> kPadButtons[] = {
+    {SDL_CONTROLLER_BUTTON_A, "buttonA"},
+    {SDL_CONTROLLER_BUTTON_B, "buttonB"},
+    {SDL_CONTROLLER_BUTTON_X, "buttonX"},
+    {SDL_CONTROLLER_BUTTON_Y, "buttonY"},
+    {SDL_CONTROLLER_BUTTON_BACK, "back"},
+    {SDL_CONTROLLER_BUTTON_START, "buttonStart"},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "leftShoulderButton1"},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "rightShoulderButton1"},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, "up"},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "down"},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "left"},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "right"},
+};
+const char* padButtonName(int button) {
+  for (const auto& [b, name] : kPadButtons)
+    if (b == button) return name;
+  return nullptr;
+}
+void sendPadKey(const char* name, bool down) {
+  Event e;
+  e.name = "key";
+  e.phase = down ? "down" : "up";
+  e.keyName = name;
+  e.time = getTimer();
+  bool handled = false;
+  if (auto& cap = keyCapture(); cap) {
+    auto fn = cap;
+    guard("key capture", [&] { handled = fn(e); });
+    if (handled) return;
+  }
+  events::dispatch(e);
+}
+
 void handleEvent(const SDL_Event& ev) {
   auto& s = S();
   switch (ev.type) {
@@ -228,6 +264,27 @@ void handleEvent(const SDL_Event& ev) {
       double dy = ev.wheel.preciseY != 0 ? ev.wheel.preciseY : ev.wheel.y;
       double dx = ev.wheel.preciseX != 0 ? ev.wheel.preciseX : ev.wheel.x;
       sendMouse(dx * kWheelNotch, -dy * kWheelNotch);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED: {
+      // Pads are opened as they come; SDL closes them when they go.
+      if (SDL_IsGameController(ev.cdevice.which)) SDL_GameControllerOpen(ev.cdevice.which);
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      if (const char* name = padButtonName(ev.cbutton.button)) sendPadKey(name, ev.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      // The triggers count as the second shoulder buttons, pressed past half way.
+      int side = ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? 0 : ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? 1 : -1;
+      if (side < 0) break;
+      bool down = ev.caxis.value > 16384;
+      if (down != s.triggerDown[side]) {
+        s.triggerDown[side] = down;
+        sendPadKey(side == 0 ? "leftShoulderButton2" : "rightShoulderButton2", down);
+      }
       break;
     }
     case SDL_KEYDOWN:
@@ -308,6 +365,9 @@ bool init(const Config& cfg) {
     std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     return false;
   }
+  // Pads (consoles, and desktops with one plugged in); none headless.
+  if (!s.headless && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    std::fprintf(stderr, "pads: %s\n", SDL_GetError());
   // Text input (and the IME) only while a text field has the focus.
   SDL_StopTextInput();
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
@@ -545,6 +605,25 @@ void injectKey(const std::string& keyName, bool down) {
   ev.key.keysym.sym = keycodeOf(keyName);
   ev.key.keysym.scancode = SDL_GetScancodeFromKey(ev.key.keysym.sym);
   push(ev);
+}
+
+void injectPadButton(const std::string& name, bool down) {
+  SDL_Event ev{};
+  if (name == "leftShoulderButton2" || name == "rightShoulderButton2") {
+    ev.type = SDL_CONTROLLERAXISMOTION;
+    ev.caxis.axis = name[0] == 'l' ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    ev.caxis.value = down ? 32767 : 0;
+    push(ev);
+    return;
+  }
+  for (const auto& [b, n] : kPadButtons)
+    if (name == n) {
+      ev.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+      ev.cbutton.button = static_cast<Uint8>(b);
+      ev.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+      push(ev);
+      return;
+    }
 }
 
 void injectText(const std::string& utf8) {

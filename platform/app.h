@@ -92,6 +92,11 @@ void injectMouseMove(double x, double y);
 void injectMouseButton(double x, double y, int button, bool down);  // 1 left, 3 right
 void injectWheel(double x, double y, double dy, double dx = 0);  // content units (40 a notch)
 void injectKey(const std::string& keyName, bool down);
+// A pad button by its key name ("buttonA", "buttonB", "buttonX", "buttonY",
+// "back", "buttonStart", "leftShoulderButton1", "rightShoulderButton1",
+// the triggers "leftShoulderButton2" and "rightShoulderButton2", the pad's
+// "up", "down", "left", "right"): pads send key events of these names.
+void injectPadButton(const std::string& name, bool down);
 void injectText(const std::string& utf8);
 
 // Routes one touch phase ("began", "moved", "ended") at a content point the

@@ -4,8 +4,11 @@
 //   "enterFrame"     every frame (time = getTimer() at the frame, dt in ms)
 //   "key"            keyName ("escape", "back", "space", "a".."z", "0".."9",
 //                    "enter", "backspace", "delete", "left", "right", "up",
-//                    "down", "home", "end", "tab", "f1".."f12"), phase
-//                    "down" or "up"; a listener returning true handles it
+//                    "down", "home", "end", "tab", "f1".."f12"; a pad's
+//                    "buttonA", "buttonB", "buttonX", "buttonY", "back",
+//                    "buttonStart", "leftShoulderButton1/2",
+//                    "rightShoulderButton1/2" and its cross as the arrows),
+//                    phase "down" or "up"; a listener returning true handles it
 //   "mouse"          every mouse move, press, release and wheel turn: x, y,
 //                    isPrimaryButtonDown, isSecondaryButtonDown, scrollX/Y
 //                    (content units, 40 a wheel notch; scrollY > 0 when the

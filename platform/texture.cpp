@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <unordered_set>
@@ -221,6 +222,66 @@ std::size_t textureMemory() {
   std::size_t n = 0;
   for (auto* t : live()) n += static_cast<std::size_t>(t->w) * static_cast<std::size_t>(t->h) * 4;
   return n;
+}
+
+namespace {
+unsigned be16(std::string_view b, std::size_t at) {
+  return (static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]);
+}
+std::uint32_t be32(std::string_view b, std::size_t at) { return (std::uint32_t(be16(b, at)) << 16) | be16(b, at + 2); }
+
+// The size the header of a PNG or a JPEG states, and the decoder's type.
+std::optional<PictureSize> statedSize(std::string_view b, const char*& type) {
+  static const char kPng[] = "\x89PNG\r\n\x1a\n";
+  if (b.size() >= 24 && b.substr(0, 8) == std::string_view(kPng, 8) && b.substr(12, 4) == "IHDR") {
+    type = "PNG";
+    std::uint32_t w = be32(b, 16), h = be32(b, 20);
+    if (w > 0x7fffffff || h > 0x7fffffff) return std::nullopt;
+    return PictureSize{static_cast<int>(w), static_cast<int>(h)};
+  }
+  if (b.size() >= 4 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8) {
+    type = "JPG";
+    // Segments after the start marker until a frame header.
+    std::size_t at = 2;
+    while (at + 4 <= b.size()) {
+      if (static_cast<unsigned char>(b[at]) != 0xFF) return std::nullopt;
+      unsigned marker = static_cast<unsigned char>(b[at + 1]);
+      if (marker == 0xFF) {  // fill byte
+        ++at;
+        continue;
+      }
+      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+        at += 2;
+        continue;
+      }
+      if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // image data before a frame header
+      unsigned len = be16(b, at + 2);
+      if (len < 2) return std::nullopt;
+      bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (frame) {
+        if (len < 7 || at + 2 + len > b.size()) return std::nullopt;
+        return PictureSize{static_cast<int>(be16(b, at + 7)), static_cast<int>(be16(b, at + 5))};
+      }
+      at += 2 + len;
+    }
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<PictureSize> probePicture(std::string_view bytes, int maxSide) {
+  const char* type = "";
+  auto size = statedSize(bytes, type);
+  if (!size || size->w <= 0 || size->h <= 0 || size->w > maxSide || size->h > maxSide) return std::nullopt;
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return std::nullopt;
+  SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, type);
+  if (!s) return std::nullopt;
+  bool same = s->w == size->w && s->h == size->h;
+  SDL_FreeSurface(s);
+  if (!same) return std::nullopt;
+  return size;
 }
 
 }  // namespace vm::platform

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -54,6 +56,15 @@ void prefetchTextures(const std::vector<std::string>& paths, Dir dir = Resource)
 // Waits for the worker and drops what it decoded and nobody took.
 void stopPrefetch();
 std::size_t textureCacheSize();
+
+// Pictures from outside (downloads): the size of a PNG or JPEG picture
+// held in bytes, checked before anything is decoded (no side longer than
+// maxSide) and then decoded in full once to be sure it loads. Nothing for
+// other kinds, cut or damaged pictures and pictures too large.
+struct PictureSize {
+  int w = 0, h = 0;
+};
+std::optional<PictureSize> probePicture(std::string_view bytes, int maxSide = 2048);
 // Bytes of texture memory held by live textures (w * h * 4 each).
 std::size_t textureMemory();
 

@@ -16,7 +16,7 @@
 //   }
 //
 // Also: drag(x0, y0, x1, y1, steps), press/move/release, hover(x, y),
-// wheel(x, y, dy) (content units, 40 a notch), rightClick(x, y), key("escape"), type("text"),
+// wheel(x, y, dy) (content units, 40 a notch), rightClick(x, y), key("escape"), pad("buttonA"), type("text"),
 // screenshot(path), now() (getTimer). Every Kit starts from an empty stage
 // with no listeners, timers or tweens, the clock at 0 and the frame at its
 // full size, so tests do not see each other. The size given to the first
@@ -103,6 +103,12 @@ class Kit {
   void key(const std::string& name) {
     vm::platform::injectKey(name, true);
     vm::platform::injectKey(name, false);
+    frame();
+  }
+  // A pad button pressed and released ("buttonA", "leftShoulderButton1" ...).
+  void pad(const std::string& name) {
+    vm::platform::injectPadButton(name, true);
+    vm::platform::injectPadButton(name, false);
     frame();
   }
   void type(const std::string& utf8) {
