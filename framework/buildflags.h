@@ -16,6 +16,9 @@ struct BuildFlags {
   bool options_console = false;
   bool options_desctop = true;
   bool options_mobile = false;
+  // Consoles: the device folder of the pad pictures "gfx/console/<device>/"
+  // (no build sets it yet).
+  std::string options_device;
   int options_save_border_w = 0;
   int options_save_border_h = 0;
   double options_txt_offset = 0;

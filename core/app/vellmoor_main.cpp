@@ -12,6 +12,7 @@
 
 #include "core/main.h"
 #include "framework/director.h"
+#include "moreRarezIdoda/ScreenMore.h"
 #include "platform/app.h"
 #include "platform/display.h"
 #include "platform/text.h"
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
   newText(title, "Vellmoor", cx, cy, "bold", 72)->setFillColor(0.95f, 0.85f, 0.55f);
 
   vm::registerScreens();
-  // The start-up chunk; its step runner runs one step per frame from now.
+  // The screens that live outside the game's own folders, then the
+  // start-up chunk; its step runner runs one step per frame from now.
+  vm::more::installMoreGames();
   vm::startUp(vm::parseStartOptions(argc, argv));
   HookId titleHook = 0;
   titleHook = addFrameHook([&titleHook, title] {
