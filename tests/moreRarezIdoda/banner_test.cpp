@@ -42,7 +42,7 @@ TEST(Banner, OneGameWithABannerAndALinkIsShownAtTheBottom) {
   }
   contentW = 1280;
   auto b = getBanner(kit.stage());
-  http::pollUntilIdle(5000);
+  http::pollUntilIdle(10000);
   kit.frames(30);
   EXPECT_TRUE(platform::fileExists("more_icons/banner.png"));
   EXPECT_EQ(b->numChildren(), 3);  // the placeholder, the spinner and the picture

@@ -1,13 +1,15 @@
 // A loopback more-games feed server for the tests (cpp-httplib): a valid
 // feed, malformed XML, a body without any element, a page that lists no
 // games, and an HTML 404 for every path it does not know; icons as real
-// PNG pictures, a picture that is no picture and a slow icon. It counts
+// PNG pictures, a picture that is no picture and answers held back until
+// the test lets them go. It counts
 // the requests of each path.
 #pragma once
 
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -59,7 +61,10 @@ class FeedServer {
         }
         r = it->second;
       }
-      if (r.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(r.delayMs));
+      if (r.held) {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return released_ || stopping_; });
+      }
       res.status = r.status;
       res.set_content(r.body, r.type);
     });
@@ -69,6 +74,12 @@ class FeedServer {
     while (!svr_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FeedServer() {
+    release();
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stopping_ = true;
+    }
+    cv_.notify_all();
     svr_.stop();
     thread_.join();
   }
@@ -76,16 +87,25 @@ class FeedServer {
   FeedServer& operator=(const FeedServer&) = delete;
 
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  void set(const std::string& path, int status, const std::string& type, const std::string& body, int delayMs = 0) {
+  // held: the answer waits until release() is called.
+  void set(const std::string& path, int status, const std::string& type, const std::string& body, bool held = false) {
     std::lock_guard<std::mutex> lock(m_);
-    routes_[path] = {status, type, body, delayMs};
+    routes_[path] = {status, type, body, held};
   }
   // A resource file of the game served as a picture.
-  void servePicture(const std::string& path, const std::string& resource, int delayMs = 0) {
+  void servePicture(const std::string& path, const std::string& resource, bool held = false) {
     std::ifstream in(std::string(VM_SOURCE_DIR) + "/" + resource, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    set(path, 200, "image/png", ss.str(), delayMs);
+    set(path, 200, "image/png", ss.str(), held);
+  }
+  // Lets the held answers go.
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      released_ = true;
+    }
+    cv_.notify_all();
   }
   int hits(const std::string& path) const {
     std::lock_guard<std::mutex> lock(m_);
@@ -103,10 +123,12 @@ class FeedServer {
   struct Route {
     int status = 200;
     std::string type, body;
-    int delayMs = 0;
+    bool held = false;
   };
   httplib::Server svr_;
   mutable std::mutex m_;
+  std::condition_variable cv_;
+  bool released_ = false, stopping_ = false;
   std::map<std::string, Route> routes_;
   std::map<std::string, int> hits_;
   int port_ = 0;

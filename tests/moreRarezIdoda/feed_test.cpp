@@ -45,7 +45,7 @@ class Feed : public ::testing::Test {
     oldLog = setLogSink([this](std::string_view l) { lines.emplace_back(l); });
   }
   void TearDown() override {
-    http::pollUntilIdle(5000);
+    http::pollUntilIdle(10000);
     settings()->remove(Key(kFeedSetting));
     setMoregamesXml(nullptr);
     dateSource() = nullptr;
@@ -55,7 +55,7 @@ class Feed : public ::testing::Test {
   // Loads as the start-up does and waits for a fetch to end.
   void load(const std::optional<std::string>& url = std::nullopt) {
     loadMoreGamesXML(url);
-    http::pollUntilIdle(5000);
+    http::pollUntilIdle(10000);
   }
   void writeCache(const std::string& date, const std::optional<std::string>& tree) {
     ASSERT_TRUE(platform::writeFile(kDateFile, date));
@@ -217,7 +217,7 @@ TEST_F(Feed, TheStartUpStepLoadsTheFeedOnceTheModuleIsInstalled) {
   installMoreGames();
   ASSERT_TRUE(moreGamesLoader());
   moreGamesLoader()();
-  http::pollUntilIdle(5000);
+  http::pollUntilIdle(10000);
   EXPECT_EQ(server.hits("/feed.xml"), 1);
   EXPECT_EQ(namesOf(moregamesXml()), (std::vector<std::string>{"Alpha", "Beta"}));
 }

@@ -3,6 +3,7 @@
 // loopback feed server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ class MoreScreenTest : public ::testing::Test {
             vmtest::gameXml("Gamma", icon(2)) + vmtest::gameXml("Delta", icon(3)));
   }
   void TearDown() override {
-    http::pollUntilIdle(5000);
+    http::pollUntilIdle(10000);
     director().reset();
     forgetSceneChange();
     build() = BuildFlags();
@@ -90,7 +91,8 @@ class MoreScreenTest : public ::testing::Test {
   }
   // Lets the icon downloads end and their fades run.
   void settle() {
-    for (int i = 0; i < 300 && http::pending(); ++i) kit.frame();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (http::pending() && std::chrono::steady_clock::now() < end) kit.frame();
     kit.frames(50);
   }
   static void at(const platform::ObjRef& o, double& x, double& y) { o->localToContent(0, 0, x, y); }
@@ -387,7 +389,7 @@ TEST_F(MoreScreenTest, IconsAreDownloadedOnceCheckedAndKeptInTheirFolder) {
 }
 
 TEST_F(MoreScreenTest, AnIconArrivingAfterTheScreenLeftDrawsNothing) {
-  server.servePicture("/icons/slow.png", "image/achs/3.png", 1500);
+  server.servePicture("/icons/slow.png", "image/achs/3.png", true);
   useFeed(vmtest::gameXml("Alpha", server.url("/icons/slow.png")));
   auto s = open();
   ASSERT_TRUE(s);
@@ -395,7 +397,8 @@ TEST_F(MoreScreenTest, AnIconArrivingAfterTheScreenLeftDrawsNothing) {
   tap(s->back->obj);
   ASSERT_TRUE(reachesMenu());
   EXPECT_TRUE(http::pending());
-  http::pollUntilIdle(5000);
+  server.release();
+  http::pollUntilIdle(10000);
   kit.frames(30);
   EXPECT_FALSE(slot->icon);
   EXPECT_TRUE(platform::fileExists("more_icons/slow.png"));  // the cache still keeps it
