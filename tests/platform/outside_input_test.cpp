@@ -1,10 +1,12 @@
 // Input from outside the game's own files: pad buttons arriving as key
 // events, and pictures downloaded as bytes checked before they are kept.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/events.h"
@@ -20,6 +22,16 @@ std::string bytesOf(const std::string& resource) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The size of a resource picture as the image library reads it (the
+// generated art changes size from time to time).
+std::pair<int, int> sizeOf(const std::string& resource) {
+  SDL_Surface* s = IMG_Load((std::string(VM_SOURCE_DIR) + "/" + resource).c_str());
+  if (!s) return {-1, -1};
+  std::pair<int, int> wh{s->w, s->h};
+  SDL_FreeSurface(s);
+  return wh;
 }
 
 TEST(PadButtons, ArriveAsKeyEventsOfTheirNames) {
@@ -52,6 +64,10 @@ TEST(PictureProbe, OnlyWholePicturesOfAFairSizePass) {
   const std::string png = bytesOf("image/achs/3.png"), jpg = bytesOf("image/cards/any/strike.jpg");
   ASSERT_GT(png.size(), 100u);
   ASSERT_GT(jpg.size(), 100u);
+  const auto [pngW, pngH] = sizeOf("image/achs/3.png");
+  const auto [jpgW, jpgH] = sizeOf("image/cards/any/strike.jpg");
+  ASSERT_GT(pngW, 32);  // the "larger than allowed" row refuses it at 32
+  ASSERT_GT(jpgW, 0);
   // A PNG header that claims a huge picture.
   std::string huge = png;
   huge[16] = huge[17] = 0;
@@ -64,8 +80,8 @@ TEST(PictureProbe, OnlyWholePicturesOfAFairSizePass) {
     int w, h;  // 0: refused
   };
   const std::vector<Row> rows = {
-      {"a PNG", png, 2048, 56, 56},
-      {"a JPEG", jpg, 2048, 250, 190},
+      {"a PNG", png, 2048, pngW, pngH},
+      {"a JPEG", jpg, 2048, jpgW, jpgH},
       {"a PNG larger than allowed", png, 32, 0, 0},
       {"a PNG that is cut short", png.substr(0, png.size() / 2), 2048, 0, 0},
       {"a JPEG that is cut short", jpg.substr(0, 200), 2048, 0, 0},
