@@ -559,6 +559,8 @@ std::uint64_t frameCount() { return S().frames; }
 HookId addFrameHook(std::function<void()> fn) { return S().hooks.add(std::move(fn)); }
 
 bool removeFrameHook(HookId id) { return S().hooks.remove(id); }
+std::size_t frameHookCount() { return S().hooks.size(); }
+std::size_t animatorCount() { return S().animators.size(); }
 
 bool inFrame() { return S().inFrame; }
 void atFrameEnd(std::function<void()> fn) {
@@ -732,6 +734,50 @@ bool captureObject(const ObjRef& obj, const std::string& path) {
   bool ok = IMG_SavePNG(s, path.c_str()) == 0;
   SDL_FreeSurface(s);
   return ok;
+}
+
+namespace {
+// An SDL stream that appends what is written to a string.
+struct StringSink {
+  static Sint64 size(SDL_RWops*) { return -1; }
+  static Sint64 seek(SDL_RWops*, Sint64, int) { return -1; }
+  static size_t read(SDL_RWops*, void*, size_t, size_t) { return 0; }
+  static size_t write(SDL_RWops* rw, const void* p, size_t size, size_t n) {
+    auto* out = static_cast<std::string*>(rw->hidden.unknown.data1);
+    out->append(static_cast<const char*>(p), size * n);
+    return n;
+  }
+  static int close(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+  }
+};
+}  // namespace
+
+bool captureArea(const ObjRef& obj, double x, double y, int w, int h, const std::string& name, Dir dir,
+                 int quality) {
+  if (!obj || !renderer() || w <= 0 || h <= 0) return false;
+  Affine shift;
+  shift.tx = -x;
+  shift.ty = -y;
+  Affine m = shift * obj->contentTransform();
+  SDL_Surface* s = renderAlone(*obj, m, w, h, 1.0f);
+  if (!s) return false;
+  std::string bytes;
+  SDL_RWops* rw = SDL_AllocRW();
+  bool ok = rw != nullptr;
+  if (ok) {
+    rw->size = StringSink::size;
+    rw->seek = StringSink::seek;
+    rw->read = StringSink::read;
+    rw->write = StringSink::write;
+    rw->close = StringSink::close;
+    rw->hidden.unknown.data1 = &bytes;
+    bool jpg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
+    ok = (jpg ? IMG_SaveJPG_RW(s, rw, 1, std::clamp(quality, 0, 100)) : IMG_SavePNG_RW(s, rw, 1)) == 0;
+  }
+  SDL_FreeSurface(s);
+  return ok && !bytes.empty() && writeFile(name, bytes, dir);
 }
 
 void setFullscreen(bool on) {

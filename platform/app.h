@@ -61,6 +61,9 @@ std::uint64_t frameCount();
 using HookId = std::uint64_t;
 HookId addFrameHook(std::function<void()> fn);
 bool removeFrameHook(HookId id);
+// How many frame hooks and animators are registered (tests of teardown).
+std::size_t frameHookCount();
+std::size_t animatorCount();
 
 // True while frame() runs its input, timers, tweens, answers, hooks, frame
 // event and animators (not while it draws).
@@ -115,6 +118,12 @@ Pixel readPixel(int x, int y);
 // (scale 1, no rotation, its own alpha), to a PNG file.
 bool saveScreenshot(const std::string& path);
 bool captureObject(const ObjRef& obj, const std::string& path);
+// The part of the screen (x, y, w, h in content units) that obj covers,
+// drawn alone as the stage would draw it, to a picture file in a folder:
+// JPEG of the quality given (0..100) when the name ends in ".jpg", else PNG.
+// Written through the one file writer (temporary file, then rename).
+bool captureArea(const ObjRef& obj, double x, double y, int w, int h, const std::string& name, Dir dir,
+                 int quality = 90);
 
 // The window.
 void setFullscreen(bool on);
