@@ -197,6 +197,9 @@ class Battle {
   // effects that end the turn (`endTurn`, `stealturn`); the turn flow ends
   // the turn on its next frame and clears it.
   bool endTurnAsked = false;
+  // The field's size in field units: 1280 x 720 headless; the screen sets
+  // its own (its size over the field's scale) before the battle opens.
+  double fieldW = 1280, fieldH = 720;
   bool handFixUpAsked = false;  // exhausted cards wait in the discard pile for the next frame
 
   // The map point and the hero record it was opened with; the turn flow's

@@ -118,7 +118,7 @@ std::vector<UnitId> minionsOf(const Battle& b, int side) {
 
 std::optional<std::pair<double, double>> nearestFreePlace(const Battle& b, std::optional<double> fx,
                                                           std::optional<double> fy) {
-  double x = fx.value_or(kFieldWidth * 3 / 4), y = fy.value_or(kFieldHeight / 2);
+  double x = fx.value_or(b.fieldW * 3 / 4), y = fy.value_or(b.fieldH / 2);
   static constexpr double offsets[] = {80, -80, 160, -160, 240, -240};
   for (double dx : offsets) {
     double cx = x + dx, cy = y;
