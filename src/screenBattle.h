@@ -156,6 +156,10 @@ class BattleScene : public battle::DecisionPort {
   std::vector<platform::ObjRef> tweened_;  // objects of ours that tweens move
 };
 
+// The text of a floating text as it rises over its combatant ("-6",
+// "Weak +2", "HP +4", "ignored: Weak" ...).
+std::string floatingText(const battle::EvText& t);
+
 // The battle scene of a scene group, or null.
 BattleScene* battleSceneOf(const LocalGroup& scene);
 

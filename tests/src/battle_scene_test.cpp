@@ -235,3 +235,111 @@ TEST_F(BattleScreenFixture, FiveEnemiesWithStatusesAndOrbsStandApartOnTheField) 
   for (std::size_t i = 1; i < enemies.size(); ++i)
     EXPECT_GE(std::abs(bs->viewOf(enemies[i])->x - bs->viewOf(enemies[i - 1])->x), 80 - 1e-6);
 }
+
+TEST(FloatingTexts, EachKindReadsAsTheCombatantShowsIt) {
+  using battle::TextKind;
+  struct Case {
+    TextKind kind;
+    double number;
+    const char* stat;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {TextKind::Damage, 12, nullptr, "-12"},
+           {TextKind::Damage, 0, nullptr, "0"},
+           {TextKind::Poison, 3, nullptr, "-3"},
+           {TextKind::Harm, 2, nullptr, "-2"},
+           {TextKind::HarmIgnored, 0, nullptr, get_txt("ignored")},
+           {TextKind::Heal, 4, nullptr, get_txt("hp") + " +4"},
+           {TextKind::Revive, 10, nullptr, get_txt("hp") + " +10"},
+           {TextKind::HpMax, 5, nullptr, "+5 " + get_txt("hpmax")},
+           {TextKind::Stack, 2, "weak", get_txt("weak") + " +2"},
+           {TextKind::Stack, -1, "str", get_txt("str") + " -1"},
+           {TextKind::Stack, 0, "str", get_txt("str") + " 0"},
+           {TextKind::Ignored, 0, "weak", get_txt("ignored") + ": " + get_txt("weak")},
+           {TextKind::Prevented, 0, "frail", get_txt("prevented") + ": " + get_txt("frail")},
+           {TextKind::Miss, 0, nullptr, get_txt("miss")},
+           {TextKind::Interrupted, 0, nullptr, get_txt("interrupted")},
+           {TextKind::CorpseExplosion, 0, nullptr, get_txt("corpseexplosion")},
+           {TextKind::NoPetSlots, 0, nullptr, get_txt("petsmax_zero_msg")},
+       }) {
+    battle::EvText e{0, c.kind, c.number, c.stat ? std::optional<Key>(Key(c.stat)) : std::nullopt};
+    EXPECT_EQ(floatingText(e), c.text) << battle::textKindName(c.kind);
+  }
+}
+
+TEST_F(BattleScreenFixture, TheExhaustPileAppearsWithItsFirstCardAndHoverShowsANameAndAPileHint) {
+  startRun();
+  ASSERT_GT(open(pointOf("battle", 1, "Goblin Pack")), 0);
+  ASSERT_GE(untilPlayer(), 0);
+  battle::Battle& bt = b();
+  const double right = contentW - 30 * scaleGraphics;
+  EXPECT_FALSE(bs->trashBtn.g->isVisible);
+  EXPECT_DOUBLE_EQ(bs->drawBtn.g->x, right);
+  battle::moveCardTo(bt, bt.piles.hand.front(), battle::Pile::Trash);
+  kit.frames(2);
+  EXPECT_TRUE(bs->trashBtn.g->isVisible);
+  EXPECT_EQ(bs->trashBtn.count->text, "1");
+  kit.frames(40);  // the 500 ms slide
+  EXPECT_DOUBLE_EQ(bs->trashBtn.g->x, right - 44 * scaleGraphics);
+  // Hovering an enemy shows its name; the piles hint what they are.
+  battle::UnitId enemy = bt.units.back();
+  WarriorView* v = bs->viewOf(enemy);
+  EXPECT_FALSE(v->nameTxt->isVisible);
+  auto [ex, ey] = bs->screenPoint(enemy, 0, -v->h / 2);
+  kit.hover(ex, ey);
+  EXPECT_TRUE(v->nameTxt->isVisible);
+  EXPECT_EQ(v->nameTxt->text, v->getNick());
+  kit.hover(5, 5);
+  EXPECT_FALSE(v->nameTxt->isVisible);
+  EXPECT_EQ(*bs->deckBtn.btn->hint, get_txt("deck_hint"));
+}
+
+TEST_F(BattleScreenFixture, AnEnemysMoveLandsWhenItsAttackAnimationEnds) {
+  startRun();
+  ASSERT_GT(open(pointOf("battle", 1, "Goblin Pack")), 0);
+  ASSERT_GE(untilPlayer(), 0);
+  battle::Battle& bt = b();
+  auto [x, y] = turnButton();
+  kit.tap(x, y);
+  // Frames from the first enemy's attack to its move, against the length of
+  // its figure's animation.
+  battle::UnitId actor = battle::kNoUnit;
+  int attackFrame = -1, landFrame = -1;
+  for (int f = 0; f < 600 && landFrame < 0; ++f) {
+    kit.frame();
+    for (const auto& e : bs->events) {
+      if (auto* a = std::get_if<battle::EvAction>(&e); a && a->action.str() == "attack" && actor == battle::kNoUnit) {
+        actor = a->unit;
+        attackFrame = f;
+      }
+      if (actor != battle::kNoUnit && landFrame < 0)
+        if (std::get_if<battle::EvDamage>(&e) || std::get_if<battle::EvStack>(&e)) landFrame = f;
+    }
+  }
+  ASSERT_NE(actor, battle::kNoUnit);
+  ASSERT_GE(landFrame, 0);
+  double ms = bs->viewOf(actor)->animationMs("attack");
+  ASSERT_GT(ms, 0);
+  EXPECT_EQ(bt.durations.animation(actor, Key("attack")), std::lround(ms));
+  EXPECT_NEAR((landFrame - attackFrame) * 1000.0 / 60, ms, 2 * 1000.0 / 60);
+}
+
+TEST_F(BattleScreenFixture, ADefeatEndsTheRunOnTheEndScreenAndRecordsIt) {
+  startRun();
+  login_obj()->set("hp", 1);
+  ASSERT_GT(open(pointOf("battle", 1, "Goblin Pack")), 0);
+  for (int i = 0; i < 6000 && standIns.count("src/screenEnd") == 0; ++i) {
+    if (battle::awaitingPlayer(b())) {
+      auto [x, y] = turnButton();
+      kit.tap(x, y);
+    }
+    kit.frame();
+  }
+  EXPECT_EQ(standIns.count("src/screenEnd"), 1u);
+  EXPECT_EQ(b().outcome.verdict, battle::Verdict::Defeat);
+  EXPECT_TRUE(login_obj()->flag("dead"));
+  auto saved = loadRunFile(login_obj()->str("class"));
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->flag("dead"));
+}
