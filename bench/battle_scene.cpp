@@ -59,6 +59,7 @@ bool setUp() {
   vm::TableRef hs = vm::heroes();
   if (!hs || hs->size() == 0) return false;
   vm::login_ini(*hs->at(1).tablePtr());
+  vm::save_obj()->set(vm::k::tutorial1, true);  // no tutorial window over the fight
   vm::fillCardLoot();
   vm::map_rebuild(1);
   vm::TableRef point = vm::Table::make();

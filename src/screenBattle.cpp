@@ -13,9 +13,11 @@
 #include "content/catalogue.h"
 #include "content/keys.h"
 #include "core/act_map.h"
+#include "core/card_pick.h"
 #include "core/deck.h"
 #include "core/main_quest.h"
 #include "core/packs.h"
+#include "core/pause_window.h"
 #include "core/records.h"
 #include "core/rule_text.h"
 #include "core/relics.h"
@@ -76,6 +78,51 @@ Colour textColour(battle::TextKind k) {
     default:
       return {1, 1, 1};
   }
+}
+
+// The reward actions of the leave button draw on the controls layer; what
+// they change of the run shows on the top bar.
+class BattleQuestFace final : public LayerQuestFace {
+ public:
+  BattleQuestFace(platform::GroupRef layer, TopBar* bar) : LayerQuestFace(std::move(layer)), bar_(bar) {
+    goldCounter = [bar] {
+      if (bar && bar->moneyico)
+        return std::pair<double, double>{static_cast<double>(bar->moneyico->x), static_cast<double>(bar->moneyico->y)};
+      return std::pair<double, double>{0, 0};
+    };
+    deckButton = [bar] {
+      if (bar && bar->book)
+        return std::pair<double, double>{static_cast<double>(bar->book->x), static_cast<double>(bar->book->y)};
+      return std::pair<double, double>{contentW / 2, 0};
+    };
+  }
+  void refreshRelics() override {
+    if (bar_) bar_->refreshRelics();
+  }
+  void moneyRefresh() override {
+    if (bar_) bar_->moneyRefresh();
+  }
+  void hpRefresh() override {
+    if (bar_) bar_->hpRefresh();
+  }
+  void deckSizeRefresh() override {
+    if (bar_) bar_->bookRefresh();
+  }
+  void potionsRefresh() override {
+    if (bar_) bar_->refreshPotions();
+  }
+
+ private:
+  TopBar* bar_;
+};
+
+// A list of the battle cards' records, in pile order.
+TableRef recordsOf(const std::vector<battle::Card>& cards) {
+  TableRef t = Table::make();
+  t->readAsArray = true;
+  for (const battle::Card& c : cards)
+    if (c.rec && !c.rec->flag(k::dead)) t->push(c.rec);
+  return t;
 }
 
 }  // namespace
@@ -238,6 +285,7 @@ void BattleScene::build(const Value& prms) {
       closePopup();
       return;
     }
+    if (bar) bar->pause_switch();
   };
   sc->actSpace = [this] {
     if (turnBtn && turnBtn->obj->isVisible) endTurnPressed();
@@ -269,6 +317,19 @@ void BattleScene::build(const Value& prms) {
 
 void BattleScene::buildControls() {
   const Table& opts = *settings();
+  // The run's top bar, with the energy in it under `manaTop`.
+  bar = &addTopBar(facemc, buttons, opts.flag(Key("manaTop")));
+  bar->refreshHand = [this] {
+    if (hand.refresh) hand.refresh();
+  };
+  bar->remakeCards = [this] {
+    if (hand.remake) hand.remake();
+  };
+  bar->regroup = [this] { regroup(false); };
+  bar->resizeScene = [this] {
+    resize();
+    regroup(false);
+  };
   handmc = platform::newGroup(facemc);
   auto pile = [&](PileButton& p, battle::Pile which, const char* hint, Colour over) {
     p.pile = which;
@@ -287,18 +348,7 @@ void BattleScene::buildControls() {
     p.btn->onOut = [txt] { txt->setTextColor(1, 1, 1); };
     p.btn->disabledFn = [this] { return Value(windowOpen()); };
     battle::Pile w = which;
-    p.btn->onAct([this, w] {
-      // The view-only window over the pile is the card-pick window's; the
-      // piles themselves are the battle's.
-      if (decisionWindow) {
-        battle::Decision d;
-        d.kind = battle::DecisionKind::PickFromPile;
-        for (const battle::Card& c : battle->piles.of(w)) d.cards.push_back(c.id);
-        d.maxPicks = 0;
-        d.title = std::string(battle::pileName(w)) + "_hint";
-        decisionWindow(d);
-      }
-    });
+    p.btn->onAct([this, w] { showPile(w); });
     buttons->push_back(p.btn);
   };
   pile(deckBtn, battle::Pile::Deck, "deck_hint", {0.3f, 1, 0.3f});
@@ -355,6 +405,75 @@ void BattleScene::refreshEnergy() {
   battle::Battle& b = *battle;
   double max = b.run->num(k::energymax, 3) + b.unit(b.hero).energymax + b.stat(b.hero, k::energymax);
   if (energyTxt) energyTxt->setText(num(b.energy) + "/" + num(max));
+  if (bar && bar->hasEnergyBar()) {
+    // The top bar reads the energy where the battle keeps it in the run.
+    TableRef game = b.run->tbl(k::game);
+    if (!game) {
+      game = Table::make();
+      b.run->set(k::game, game);
+    }
+    game->set(k::energy, b.energy);
+    bar->mpRefresh();
+  }
+}
+
+void BattleScene::showPile(battle::Pile pile) {
+  if (!battle || windowOpen()) return;
+  const PileButton& p = pile == battle::Pile::Deck ? deckBtn : pile == battle::Pile::Draw ? drawBtn : trashBtn;
+  showCardPick(facemc, buttons, p.g->x, p.g->y, recordsOf(battle->piles.of(pile)));
+}
+
+void BattleScene::showDecision(const battle::Decision& d) {
+  battle::Battle& b = *battle;
+  // The options as records, the card-pick window's list.
+  TableRef list = Table::make();
+  list->readAsArray = true;
+  std::vector<TableRef> options;
+  for (battle::CardId id : d.cards)
+    if (const battle::Card* c = b.piles.find(id)) {
+      options.push_back(c->rec);
+    } else {
+      options.push_back(nullptr);
+    }
+  for (const TableRef& r : d.records) options.push_back(r);
+  for (const TableRef& r : options)
+    if (r) list->push(r);
+  struct State {
+    battle::Picks picks;
+    bool answered = false;
+  };
+  auto st = std::make_shared<State>();
+  const battle::DecisionId id = d.id;
+  std::weak_ptr<LocalGroup> weak = scene;
+  auto finish = [this, weak, st, id, d] {
+    if (st->answered) return;
+    st->answered = true;
+    auto s = weak.lock();
+    if (!s || removed_ || !battle) return;
+    if (!battle->answer(id, st->picks)) battle->answer(id, battle::fewestPicks(d));
+  };
+  auto take = [st, options](const TableRef& card, const CardMcRef&) {
+    for (std::size_t i = 0; i < options.size(); ++i)
+      if (options[i] && options[i] == card) {
+        if (std::find(st->picks.begin(), st->picks.end(), static_cast<int>(i)) == st->picks.end())
+          st->picks.push_back(static_cast<int>(i));
+        return;
+      }
+  };
+  const bool retain = d.kind == battle::DecisionKind::Retain;
+  const double sx = retain ? contentW / 2 : static_cast<double>(deckBtn.g->x);
+  const double sy = retain ? 0.0 : static_cast<double>(deckBtn.g->y);
+  // A choice of nothing (a look at cards) is a view-only window.
+  const int amount = std::max(1, d.maxPicks);
+  ShowPickResult r = showCardPick(facemc, buttons, sx, sy, list, PickAmount(amount), d.upgrade,
+                                  d.maxPicks > 0 ? PickCallback(take) : PickCallback(), finish,
+                                  d.minPicks >= amount, PickPrms{});
+  if (r.window) {
+    r.window->onCloseExt = finish;  // closed from outside (Escape, the pause switch)
+    if (!d.title.empty()) r.window->addHint(get_txt(d.title));
+  } else {
+    finish();
+  }
 }
 
 void BattleScene::refreshDeksNumbers() {
@@ -701,6 +820,7 @@ void BattleScene::handle(const battle::BattleEvent& ev) {
           std::string sub;
           if (e.subtitle) sub = get_txt(e.subtitle->str()) + " #" + std::to_string(e.number);
           addCenterMsg(get_txt(e.title.str()), sub);
+          if (bar) bar->refreshRelicsIndicators(heroUnit());
         } else if constexpr (std::is_same_v<T, EvToast>) {
           if (e.text) show_msg(get_txt(*e.text));
         } else if constexpr (std::is_same_v<T, EvSound>) {
@@ -751,6 +871,7 @@ void BattleScene::syncViews() {
     if (!v) continue;
     const battle::Unit& u = b.unit(id);
     if (v->kind == WarriorView::Kind::Combatant && !v->cleared()) v->setHP(b.hp(id), b.hpmax(id));
+    if (id == b.hero && bar) bar->hpRefresh();
     if (!v->cleared() && v->setStacks(u.stacks)) v->refreshStatuses();
   }
   statDirty_.clear();
@@ -821,6 +942,18 @@ void BattleScene::frame() {
     b.dirty.energy = false;
     refreshEnergy();
   }
+  if (bar) {
+    if (b.dirty.gold) bar->moneyRefresh();
+    if (b.dirty.relics) bar->refreshRelics(heroUnit());
+    b.dirty.gold = b.dirty.relics = false;
+  }
+  if (b.dirty.potions) {
+    b.dirty.potions = false;
+    if (potions)
+      potions();
+    else if (bar)
+      bar->refreshPotions();
+  }
   if (b.dirty.hand || b.dirty.handValues) {
     bool whole = b.dirty.hand;
     b.dirty.hand = b.dirty.handValues = false;
@@ -828,6 +961,7 @@ void BattleScene::frame() {
     (void)whole;
   }
   if (turnBtn) turnBtn->obj->isVisible = b.flow.endTurnShown && !b.ended && b.flow.loadingLeft == 0;
+  if (!loaded_ && b.flow.loadingLeft == 0 && groundPending <= 0) loadingDone();
   gfxmc->turn();
   gfxbackmc->turn();
   // The cover fades once the loading steps are done.
@@ -974,12 +1108,40 @@ void BattleScene::opened(battle::Battle& b, const battle::Decision& d) {
     decisionWindow(d);
     return;
   }
+  if (d.kind != battle::DecisionKind::Reward && !removed_) {
+    showDecision(d);
+    return;
+  }
   // No window to ask with: the choice is taken as the rules' least one, a
   // frame later, so that the battle never waits for nobody.
   log("battle: no window for a choice; the fewest picks are taken");
   battle::DecisionId id = d.id;
   battle::Picks picks = battle::fewestPicks(d);
   b.clock.nextFrame([&b, id, picks] { b.answer(id, picks); });
+}
+
+// ---- the loading's end ---------------------------------------------------------------------------
+
+std::shared_ptr<const RuleUnit> BattleScene::heroUnit() const {
+  if (!battle) return nullptr;
+  return std::make_shared<BattleUnit>(*battle, battle->hero);
+}
+
+// The first battle of a profile opens the pause window on its tutorial
+// pages, its controls hidden; the pages' end closes it again.
+void BattleScene::loadingDone() {
+  loaded_ = true;
+  if (!bar) return;
+  bar->refreshRelics(heroUnit());
+  if (!save_obj()->flag(k::tutorial1)) {
+    bar->pause_switch(true);
+    if (PauseWindowRef p = pauseWindowOf(*bar)) {
+      p->showTutorial();
+      TopBar* b = bar;
+      p->pauseHideCtrls([b] { b->pause_switch(false); });
+    }
+  }
+  refreshEnergy();
 }
 
 // ---- the end -----------------------------------------------------------------------------------------
@@ -1016,8 +1178,8 @@ void BattleScene::goNext(double tx, double ty) {
   switch (route.to) {
     case LeaveTo::Reward: {
       ConstTableRef reward = mapPoint->tbl(k::reward);
-      LayerQuestFace face(facemc);
-      handle_action(reward, tx, ty, &face);
+      questFace_ = std::make_unique<BattleQuestFace>(facemc, bar);
+      handle_action(reward, tx, ty, questFace_.get());
       break;
     }
     case LeaveTo::Map:

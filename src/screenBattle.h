@@ -16,9 +16,14 @@
 //   auto* s = vm::battleSceneOf(*vm::director().getCurrHandler());
 //   vm::battle::tryPlay(*s->battle, card, enemy);  // what the hand does
 //
+// The controls layer holds the run's top bar (`bar`: gold, hit points,
+// relics, potions, the pause button; the energy too with `manaTop`); the
+// piles open the card-pick window, and so do the battle's choices (retain,
+// pick from a pile, choose one of) unless `decisionWindow` is set.
+//
 // The hand (card views, drag and tap play, targeting) plugs in through
-// `hand`; the reward chests through `chests`: both are the next screen
-// work's (see INTERFACES.md).
+// `hand`; the reward chests through `chests`; the potion slots through
+// `potions`: all three are the next screen work's (see INTERFACES.md).
 #pragma once
 
 #include <functional>
@@ -30,7 +35,9 @@
 
 #include "battle/battle.h"
 #include "battle/layout.h"
+#include "core/main_quest.h"
 #include "core/run_services.h"
+#include "core/top_bar.h"
 #include "framework/director.h"
 #include "framework/modal.h"
 #include "framework/tavikWidgets.h"
@@ -76,6 +83,7 @@ class BattleScene : public battle::DecisionPort {
   WarriorView* viewOf(battle::UnitId u) const;
 
   // ---- controls -------------------------------------------------------------------
+  TopBar* bar = nullptr;  // the run's top bar in facemc
   struct PileButton {
     battle::Pile pile = battle::Pile::Deck;
     platform::GroupRef g;
@@ -105,7 +113,11 @@ class BattleScene : public battle::DecisionPort {
   // button must wait (a chest to open first).
   std::function<void(const std::vector<battle::Chest>&)> chests;
   std::function<bool()> chestsHoldLeave;
-  // A window for a choice of the battle; by default the card-pick window.
+  // The potion slots drawn again (the battle marked them); by default the
+  // top bar's own drawing.
+  std::function<void()> potions;
+  // A window for a choice of the battle; by default the card-pick window
+  // (showDecision).
   std::function<void(const battle::Decision&)> decisionWindow;
 
   // ---- operations ------------------------------------------------------------------
@@ -119,6 +131,11 @@ class BattleScene : public battle::DecisionPort {
   // A button on the bar "black_bar3" labelled with the text of txt.
   BtnRef addBtn(const std::string& txt, double tx, double ty, std::function<void()> act);
   void endTurnPressed();
+  // The view-only card-pick window over a pile, flying from its button.
+  void showPile(battle::Pile pile);
+  // A choice of the battle in the card-pick window: the picks go to the
+  // battle when the window closes, however it closes.
+  void showDecision(const battle::Decision& d);
   void showPopupUnitInfo(battle::UnitId u);
   void closePopup();
   void goNext(double tx, double ty);
@@ -149,6 +166,10 @@ class BattleScene : public battle::DecisionPort {
   void layGround();
   void loadGround();
   std::string nameOf(battle::UnitId u) const;
+  std::shared_ptr<const RuleUnit> heroUnit() const;
+  void loadingDone();
+  std::unique_ptr<QuestFace> questFace_;  // the leave button's reward actions draw here
+  bool loaded_ = false;
   std::vector<battle::UnitId> statDirty_;
   std::uint64_t frameHook_ = 0;
   bool removed_ = false;

@@ -60,8 +60,9 @@ class BattleScreenFixture : public ::testing::Test {
     vm::platform::setDirPath(vm::platform::Temporary, oldTemp);
   }
 
-  // A run of the shipped hero at act 1.
-  void startRun() {
+  // A run of the shipped hero at act 1 (by default the profile has seen
+  // the first battle's tutorial).
+  void startRun(bool tutorialSeen = true) {
     vm::TableRef hs = vm::heroes();
     ASSERT_TRUE(hs && hs->size() > 0);
     const vm::Table* hero = hs->at(1).tablePtr();
@@ -70,6 +71,7 @@ class BattleScreenFixture : public ::testing::Test {
     vm::fillCardLoot();
     vm::map_rebuild(1);
     vm::runRng().seed(77);
+    vm::save_obj()->set(vm::k::tutorial1, tutorialSeen);
   }
   // The first normal squad of the catalogue at a level.
   vm::TableRef pointOf(const std::string& ptype, int lvl, std::string squadTag = {}) {

@@ -7,6 +7,9 @@
 #include "battle/field.h"
 #include "battle/layout.h"
 #include "battle/stacks.h"
+#include "core/card_pick.h"
+#include "core/pause_window.h"
+#include "core/question.h"
 #include "core/records.h"
 #include "framework/tavikLang.h"
 #include "framework/value_json.h"
@@ -187,12 +190,18 @@ TEST_F(BattleScreenFixture, SpaceEndsTheTurnOnceAndEscapeClosesTheUnitWindow) {
   EXPECT_TRUE(starts("2 " + get_txt("weak") + " - "));
   for (const Key& f : bt.unit(enemy).intends) EXPECT_TRUE(starts(get_txt(f.str()))) << f.str();
   kit.screenshot("battle_unit_window.png");
-  // While it is open the end-turn button takes no tap; Escape closes it.
+  // Escape closes it, and the key the window took opens no pause window.
+  kit.key("escape");
+  kit.frames(2);
+  EXPECT_FALSE(bs->popup);
+  EXPECT_EQ(modalCount(), 0u);
+  // While it is open the end-turn button takes no tap: the tap closes the window.
+  kit.tap(ex, ey);
+  ASSERT_TRUE(bs->popup);
   auto [tx, ty] = turnButton();
   kit.tap(tx, ty);
   kit.frames(2);
   EXPECT_EQ(bt.turnSide, 1);
-  kit.key("escape");
   EXPECT_FALSE(bs->popup);
   EXPECT_EQ(modalCount(), 0u);
   // Space ends the turn, a second Space in the same turn does nothing more.
@@ -342,4 +351,115 @@ TEST_F(BattleScreenFixture, ADefeatEndsTheRunOnTheEndScreenAndRecordsIt) {
   auto saved = loadRunFile(login_obj()->str("class"));
   ASSERT_TRUE(saved);
   EXPECT_TRUE(saved->flag("dead"));
+}
+
+namespace {
+
+std::pair<double, double> at(const platform::DisplayObject& o) {
+  double x = 0, y = 0;
+  o.localToContent(0, 0, x, y);
+  return {x, y};
+}
+
+}  // namespace
+
+TEST_F(BattleScreenFixture, TheTopBarThePauseWindowAndThePileWindowsAreTheRunScreensOwn) {
+  startRun();
+  ASSERT_GT(open(pointOf("battle", 1, "Goblin Pack")), 0);
+  ASSERT_GE(untilPlayer(), 0);
+  kit.frames(20);
+  battle::Battle& bt = b();
+  ASSERT_TRUE(bs->bar);
+  EXPECT_EQ(topBarOf(*bs->facemc), bs->bar);
+  EXPECT_FALSE(bs->bar->hasEnergyBar());  // the energy has its own button
+  const std::string hp0 = bs->bar->hpTxt->text;
+  EXPECT_NE(hp0.find(formatNumber(bt.hp(bt.hero))), std::string::npos) << hp0;
+
+  // Escape opens the pause window and closes it again.
+  kit.key("escape");
+  EXPECT_TRUE(pauseWindowOf(*bs->bar));
+  kit.key("escape");
+  kit.frames(2);
+  EXPECT_FALSE(pauseWindowOf(*bs->bar));
+
+  // A tap on the draw pile shows its cards in pile order, view only.
+  auto [dx, dy] = at(*bs->deckBtn.g);
+  kit.tap(dx, dy);
+  auto pick = std::dynamic_pointer_cast<PickMc>(windowSlot(*bs->facemc).wnd.lock());
+  ASSERT_TRUE(pick);
+  ASSERT_EQ(pick->views.size(), bt.piles.deck.size());
+  for (std::size_t i = 0; i < pick->views.size(); ++i) EXPECT_EQ(pick->views[i]->card_obj, bt.piles.deck[i].rec);
+  kit.key("escape");
+  EXPECT_TRUE(pick->closed);
+  EXPECT_FALSE(windowSlot(*bs->facemc).open());
+  EXPECT_FALSE(pauseWindowOf(*bs->bar));
+
+  // The enemies' blows show on the bar's hit points.
+  auto [tx, ty] = turnButton();
+  for (int t = 0; t < 6 && bt.hp(bt.hero) == bt.hpmax(bt.hero) && !bt.ended; ++t) {
+    kit.tap(tx, ty);
+    kit.frames(2);
+    ASSERT_GE(untilPlayer(3000), 0);
+  }
+  kit.frames(2);
+  ASSERT_LT(bt.hp(bt.hero), bt.hpmax(bt.hero));
+  EXPECT_NE(bs->bar->hpTxt->text, hp0);
+  EXPECT_NE(bs->bar->hpTxt->text.find(formatNumber(bt.hp(bt.hero))), std::string::npos);
+}
+
+TEST_F(BattleScreenFixture, WithTheEnergyOnTopTheEndTurnButtonKeepsItsPlace) {
+  startRun();
+  settings()->set("manaTop", true);
+  ASSERT_GT(open(pointOf("battle", 1, "Goblin Pack")), 0);
+  ASSERT_GE(untilPlayer(), 0);
+  kit.frames(20);
+  EXPECT_FALSE(bs->energyBtn);
+  ASSERT_TRUE(bs->bar->hasEnergyBar());
+  bs->resize();
+  EXPECT_DOUBLE_EQ(bs->turnBtn->obj->y, contentH - 90 * scaleGraphics);
+  EXPECT_EQ(bs->bar->mpTxt->text, "3/3");
+  settings()->set("manaTop", false);
+}
+
+TEST_F(BattleScreenFixture, TheFirstBattleOfAProfileOpensOnTheTutorialPages) {
+  startRun(false);
+  ASSERT_GT(open(pointOf("battle", 1, "Goblin Pack")), 0);
+  for (int i = 0; i < 600 && !(bs->battle->flow.loadingLeft == 0 && pauseWindowOf(*bs->bar)); ++i) kit.frame();
+  PauseWindowRef p = pauseWindowOf(*bs->bar);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->panel, PauseWindow::Panel::Tutorial);
+  EXPECT_TRUE(save_obj()->flag(k::tutorial1));
+  // Closed, it does not come back.
+  bs->bar->pause_switch(false);
+  kit.frames(5);
+  EXPECT_FALSE(pauseWindowOf(*bs->bar));
+}
+
+TEST_F(BattleScreenFixture, TheRetainChoiceIsTheCardPickWindowAndTheCardTakenStays) {
+  startRun();
+  ASSERT_GT(open(pointOf("battle", 1, "Goblin Pack")), 0);
+  ASSERT_GE(untilPlayer(), 0);
+  battle::Battle& bt = b();
+  battle::addStat(bt, bt.hero, Key("retaincards"), 1);
+  kit.frames(2);
+  ASSERT_GE(bt.piles.hand.size(), 2u);
+  auto [tx, ty] = turnButton();
+  kit.tap(tx, ty);
+  PickMcRef pick;
+  for (int i = 0; i < 30 && !pick; ++i) {
+    kit.frame();
+    pick = std::dynamic_pointer_cast<PickMc>(windowSlot(*bs->facemc).wnd.lock());
+  }
+  ASSERT_TRUE(pick);
+  ASSERT_EQ(pick->views.size(), bt.piles.hand.size());
+  EXPECT_FALSE(pick->force);
+  kit.advance(2000);  // the cards land
+  TableRef kept = pick->views[1]->card_obj;
+  auto [cx, cy] = at(*pick->views[1]);
+  kit.tap(cx, cy);
+  EXPECT_TRUE(pick->closed);
+  ASSERT_GE(untilPlayer(3000), 0);
+  bool inHand = false;
+  for (const battle::Card& c : bt.piles.hand) inHand |= c.rec == kept;
+  EXPECT_TRUE(inHand);
 }
