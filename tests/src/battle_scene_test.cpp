@@ -338,15 +338,24 @@ TEST_F(BattleScreenFixture, ADefeatEndsTheRunOnTheEndScreenAndRecordsIt) {
   startRun();
   login_obj()->set("hp", 1);
   ASSERT_GT(open(pointOf("battle", 1, "Goblin Pack")), 0);
-  for (int i = 0; i < 6000 && standIns.count("src/screenEnd") == 0; ++i) {
-    if (battle::awaitingPlayer(b())) {
-      auto [x, y] = turnButton();
-      kit.tap(x, y);
+  // The end screen is the real one once it is registered, else the stand-in.
+  auto onEnd = [] {
+    auto cur = vm::director().getCurrHandler();
+    return cur && cur->name == "end";
+  };
+  battle::Verdict verdict = battle::Verdict::None;
+  for (int i = 0; i < 6000 && !onEnd(); ++i) {
+    if (auto* s = battleSceneOf(*vm::director().getCurrHandler()); s && s->battle) {
+      verdict = s->battle->outcome.verdict;
+      if (battle::awaitingPlayer(*s->battle)) {
+        auto [x, y] = turnButton();
+        kit.tap(x, y);
+      }
     }
     kit.frame();
   }
-  EXPECT_EQ(standIns.count("src/screenEnd"), 1u);
-  EXPECT_EQ(b().outcome.verdict, battle::Verdict::Defeat);
+  EXPECT_TRUE(onEnd());
+  EXPECT_EQ(verdict, battle::Verdict::Defeat);
   EXPECT_TRUE(login_obj()->flag("dead"));
   auto saved = loadRunFile(login_obj()->str("class"));
   ASSERT_TRUE(saved);
