@@ -382,6 +382,8 @@ void openRun() { openRunClass() = login_obj()->str("class", "red"); }
 
 bool runOpen() { return openRunClass().has_value(); }
 
+void closeRun() { openRunClass().reset(); }
+
 void migrateProfile(const TableRef& heroes) {
   const TableRef& p = save_obj();
   Value version = p->get("version");

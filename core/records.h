@@ -73,6 +73,9 @@ bool loadRun(const std::string& heroClass);
 // The global run is this launch's run: the next saveGame writes its file.
 void openRun();
 bool runOpen();
+// The global run is no run of this launch: the next saveGame writes the
+// profile alone (a co-op battle's run, which never replaces a run file).
+void closeRun();
 
 // The older forms of the stored records turned into the current ones.
 void normaliseProfile(Table& profile);

@@ -3,6 +3,7 @@
 #include "framework/director.h"
 #include "src/screenBattle.h"
 #include "src/screenEnd.h"
+#include "src/screenLobby.h"
 
 namespace vm {
 
@@ -10,6 +11,7 @@ void registerScreens() {
   Director& d = director();
   d.registerScreen(kBattleModule, newScreenBattle);
   d.registerScreen(kEndModule, newScreenEnd);
+  d.registerScreen(kLobbyModule, newScreenLobby);
 }
 
 }  // namespace vm
