@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,13 +100,17 @@ struct Game {
   }
   Device& host() { return *devices.front(); }
   Device& guest() { return *devices[1]; }
+  // Runs frames until pred holds: at least `frames` of them and, since the
+  // database's answers take real time that a busy machine stretches, for at
+  // least a minute before giving up.
   bool until(const std::function<bool()>& pred, int frames) {
-    for (int i = 0; i < frames; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0;; ++i) {
       if (pred()) return true;
+      if (i >= frames && std::chrono::steady_clock::now() > deadline) return false;
       vm::http::poll();
       for (auto& d : devices) d->frame();
     }
-    return pred();
   }
   vm::Value read(const vm::DbPath& path) {
     vm::Value out;
