@@ -37,6 +37,7 @@
 #include "platform/app.h"
 #include "platform/files.h"
 #include "platform/tween.h"
+#include "src/battleHand.h"
 #include "src/injectScrGUI.h"
 
 namespace vm {
@@ -198,6 +199,7 @@ LocalGroupRef newScreenBattle(const Value& prms) {
   s->scene = scene;
   s->buttons = scene->buttons;
   s->build(prms);
+  installBattleHand(*s);
   return scene;
 }
 

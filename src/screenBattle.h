@@ -46,6 +46,8 @@
 
 namespace vm {
 
+class BattleHand;
+
 inline constexpr const char* kBattleModule = "src/screenBattle";
 
 // The scene factory (registered under kBattleModule): prms holds
@@ -119,6 +121,8 @@ class BattleScene : public battle::DecisionPort {
   // A window for a choice of the battle; by default the card-pick window
   // (showDecision).
   std::function<void(const battle::Decision&)> decisionWindow;
+  // The hand's row and input (src/battleHand.h).
+  std::shared_ptr<BattleHand> handView;
 
   // ---- operations ------------------------------------------------------------------
   void frame();
