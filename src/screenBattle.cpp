@@ -37,6 +37,7 @@
 #include "platform/app.h"
 #include "platform/files.h"
 #include "platform/tween.h"
+#include "src/battleChests.h"
 #include "src/battleHand.h"
 #include "src/injectScrGUI.h"
 
@@ -200,6 +201,7 @@ LocalGroupRef newScreenBattle(const Value& prms) {
   s->buttons = scene->buttons;
   s->build(prms);
   installBattleHand(*s);
+  installBattleChests(*s);
   return scene;
 }
 

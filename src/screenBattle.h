@@ -47,6 +47,7 @@
 namespace vm {
 
 class BattleHand;
+class BattleChests;
 
 inline constexpr const char* kBattleModule = "src/screenBattle";
 
@@ -123,6 +124,8 @@ class BattleScene : public battle::DecisionPort {
   std::function<void(const battle::Decision&)> decisionWindow;
   // The hand's row and input (src/battleHand.h).
   std::shared_ptr<BattleHand> handView;
+  // The reward chests (src/battleChests.h).
+  std::shared_ptr<BattleChests> chestView;
 
   // ---- operations ------------------------------------------------------------------
   void frame();

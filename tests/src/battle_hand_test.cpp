@@ -147,8 +147,11 @@ TEST_F(HandFixture, DraggingAnAttackOntoAnEnemyPlaysItAndTheCardFliesOut) {
   EXPECT_EQ(*h().viewOf(strike)->tar, enemy);
   ASSERT_TRUE(h().markers.count(enemy));
   EXPECT_EQ(tintOf(*h().markers[enemy]), Tint::Green);
-  for (auto& [u, m] : h().markers)
-    if (u != enemy && m->sequence() == "attack_over") EXPECT_EQ(tintOf(*m), Tint::Red);
+  for (auto& [u, m] : h().markers) {
+    if (u != enemy && m->sequence() == "attack_over") {
+      EXPECT_EQ(tintOf(*m), Tint::Red);
+    }
+  }
   kit.frame();
   kit.screenshot("/tmp/hand-shots/drag_marker.png");
   kit.release(to.first, to.second);
