@@ -92,6 +92,11 @@ class BattleHand {
   // The screen point a card's distance to a combatant is measured from.
   std::pair<double, double> unitCentre(battle::UnitId u) const;
   bool disabled(const HandCard& c) const;
+  // The target markers (the potion slots use them too): shown over the
+  // units, red; green over the target (or over all of them); faded out.
+  void markersOn(const std::vector<battle::UnitId>& units);
+  void paint(const std::vector<battle::UnitId>& all, std::optional<battle::UnitId> tar, bool allGreen);
+  void markersOff();
   // The touch that scrolls a wide row (fitAllCards): begun over the enemy band.
   bool scrollTouch(const platform::Event& e);
   void teardown();
@@ -107,9 +112,6 @@ class BattleHand {
   void dropEx(const HandCardRef& c);
   void flyHome(const HandCardRef& c);
   void flyOut(const HandCardRef& c);
-  void markersOn(const std::vector<battle::UnitId>& units);
-  void markersOff();
-  void paint(const std::vector<battle::UnitId>& all, std::optional<battle::UnitId> tar, bool allGreen);
   void glow(HandCard& c);
   void fitTutorial();
   int turnSeen_ = -1;

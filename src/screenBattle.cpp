@@ -39,6 +39,7 @@
 #include "platform/tween.h"
 #include "src/battleChests.h"
 #include "src/battleHand.h"
+#include "src/battlePotions.h"
 #include "src/injectScrGUI.h"
 
 namespace vm {
@@ -202,6 +203,7 @@ LocalGroupRef newScreenBattle(const Value& prms) {
   s->build(prms);
   installBattleHand(*s);
   installBattleChests(*s);
+  installBattlePotions(*s);
   return scene;
 }
 

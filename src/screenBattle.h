@@ -48,6 +48,7 @@ namespace vm {
 
 class BattleHand;
 class BattleChests;
+class BattlePotions;
 
 inline constexpr const char* kBattleModule = "src/screenBattle";
 
@@ -126,6 +127,8 @@ class BattleScene : public battle::DecisionPort {
   std::shared_ptr<BattleHand> handView;
   // The reward chests (src/battleChests.h).
   std::shared_ptr<BattleChests> chestView;
+  // The potion slots armed for the battle (src/battlePotions.h).
+  std::shared_ptr<BattlePotions> potionView;
 
   // ---- operations ------------------------------------------------------------------
   void frame();

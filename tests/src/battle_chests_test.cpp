@@ -203,3 +203,25 @@ TEST_F(ChestFixture, RelicChoiceWithTheHealRowAndGoldWithItsBonus) {
   EXPECT_EQ(login_obj()->num(k::hp), 10 + std::ceil(login_obj()->num(k::hpmax) * 0.3));
   EXPECT_TRUE(relic.opened);
 }
+
+TEST_F(ChestFixture, ATreasurePointLaysItsChestsOutAtOnce) {
+  startRun();
+  vm::TableRef point = vm::Table::make();
+  point->set("ptype", "treasure");
+  point->set("lvl", 1);
+  ASSERT_GT(open(point), 0);
+  kit.advance(1500);
+  ASSERT_TRUE(b().ended);
+  ASSERT_TRUE(bs->leaveBtn);
+  auto ks = kinds();
+  ASSERT_FALSE(ks.empty());
+  EXPECT_EQ(std::count(ks.begin(), ks.end(), "standart"), 1);
+  EXPECT_GE(std::count(ks.begin(), ks.end(), "relic"), 1);
+  // Leaving opens them one by one, then goes.
+  const std::size_t built = standIns.built.size();
+  for (int i = 0; i < 6 && standIns.built.size() == built; ++i) {
+    leaveTap();
+    kit.advance(300);
+  }
+  for (const ChestRef& ch : c().chests) EXPECT_TRUE(ch->opened || ch->card);
+}

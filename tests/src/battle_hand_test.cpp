@@ -8,6 +8,7 @@
 #include "battle/stacks.h"
 #include "core/card_pick.h"
 #include "core/question.h"
+#include "core/scrTutorial.h"
 #include "framework/modal.h"
 #include "framework/tavikLang.h"
 #include "framework/tavikMsgs.h"
@@ -293,4 +294,40 @@ TEST_F(HandFixture, HoveringAnEnemyCountsTheCardsAgainstIt) {
   kit.hover(contentW / 2, 10);
   kit.frames(2);
   EXPECT_EQ(h().viewOf(strike)->view->dtxt->text(), plain);
+}
+
+TEST_F(HandFixture, AWideRowScrollsByATouchOverTheEnemyBand) {
+  settings()->set(Key("fitAllCards"), true);
+  fight();
+  ASSERT_TRUE(h().fitAllCards);
+  for (int i = 0; i < 20; ++i) {
+    battle::Card c = battle::makeCard(b(), parseJson(kStrike)->asTable());
+    b().piles.hand.push_back(c);
+  }
+  battle::refreshHand(b());
+  b().dirty.hand = true;
+  kit.advance(5000);
+  const double n = static_cast<double>(h().cards.size());
+  const double tw = 104 * scaleGraphics * cardScaleMin();
+  ASSERT_TRUE(h().handXbol);
+  EXPECT_NEAR(h().cards[1]->homeX - h().cards[0]->homeX, tw, 1e-6) << "full slots";
+  EXPECT_NEAR(h().handXmax - h().handXmin, n * tw - contentW + 20, 1e-6);
+  ASSERT_FALSE(tutorials().list.empty());
+  EXPECT_EQ(tutorials().list.front()->title, "fitallcards");
+  // A touch over the enemies moves the row, within its limits.
+  const double y = emptySpot().second, x = contentW - 80;
+  kit.drag(60, y, contentW - 60, y, 6);
+  EXPECT_NEAR(h().handX, h().handXmax, 1e-6);
+  EXPECT_NEAR(h().cards[0]->view->x, h().cards[0]->homeX, 1e-6);
+  kit.drag(x, y, x - 60, y, 3);
+  EXPECT_NEAR(h().handX, h().handXmax - 60, 1e-6);
+  // A touch that begins on the cards does not scroll.
+  const double at = h().handX;
+  auto [cx, cy] = cardAt(h().cards.back()->id);
+  (void)cx;
+  kit.drag(contentW / 2, cy, contentW / 2 + 40, cy - 5, 3);
+  kit.advance(400);
+  EXPECT_NEAR(h().handX, at, 1e-6);
+  tutorials().clear();
+  settings()->set(Key("fitAllCards"), false);
 }

@@ -148,8 +148,11 @@ TEST_F(BattleScreenFixture, AWholeFightByCommandsAndTapsUntilTheWayBackToTheMap)
   double lx = 0, ly = 0;
   bs->leaveBtn->obj->localToContent(0, 0, lx, ly);
   std::size_t maps = standIns.count("src/screenMap");
-  kit.tap(lx, ly);
-  for (int i = 0; i < 80 && standIns.count("src/screenMap") == maps; ++i) kit.frame();
+  // Each tap opens the next chest that is no card chest, then one leaves.
+  for (int taps = 0; taps < 6 && standIns.count("src/screenMap") == maps; ++taps) {
+    kit.tap(lx, ly);
+    for (int i = 0; i < 80 && standIns.count("src/screenMap") == maps; ++i) kit.frame();
+  }
   EXPECT_EQ(standIns.count("src/screenMap"), maps + 1);
   kit.frames(60);
   // Nothing of the battle is left: the stage holds the map where the menu
