@@ -216,6 +216,17 @@ TEST_F(HandFixture, ACardThatAsksAChoiceOpensThePickWindowWhichAnswers) {
   EXPECT_TRUE(inHand(a));
   EXPECT_FALSE(inHand(c)) << "the tapped card was discarded";
   EXPECT_EQ(h().cards.size(), 1u);
+  // A pile button shows its pile in a window only to look at.
+  double dx = 0, dy = 0;
+  bs->drawBtn.g->localToContent(0, 0, dx, dy);
+  kit.tap(dx, dy);
+  kit.advance(600);
+  auto pile = std::dynamic_pointer_cast<PickMc>(windowSlot(*bs->facemc).open());
+  ASSERT_TRUE(pile);
+  EXPECT_EQ(pile->views.size(), b().piles.draw.size());
+  kit.key("escape");
+  kit.frames(3);
+  EXPECT_EQ(modalCount(), 0u);
 }
 
 TEST_F(HandFixture, RefusedCardsGoBackToTheirSlots) {
