@@ -8,7 +8,6 @@
 #include "battle/commands.h"
 #include "battle/play.h"
 #include "content/keys.h"
-#include "core/card_pick.h"
 #include "core/scrTutorial.h"
 #include "framework/globals.h"
 #include "framework/modal.h"
@@ -518,58 +517,6 @@ void BattleHand::teardown() {
   held = nullptr;
 }
 
-// ---- the battle's choices in the card-pick window ------------------------------------------------
-
-namespace {
-
-void openDecision(BattleScene& s, const battle::Decision& d) {
-  if (!s.battle) return;
-  battle::Battle& b = *s.battle;
-  TableRef list = Table::make();
-  list->readAsArray = true;
-  std::vector<TableRef> shown;
-  for (battle::CardId id : d.cards)
-    if (battle::Card* c = b.piles.find(id)) shown.push_back(c->rec);
-  for (const TableRef& r : d.records) shown.push_back(r);
-  for (const TableRef& r : shown) list->push(r);
-  const battle::DecisionId id = d.id;
-  double sx = contentW / 2, sy = U(40);
-  const bool viewOnly = d.maxPicks <= 0;
-  if (viewOnly) {
-    // A pile's cards to look at (from its button).
-    showCardPick(s.facemc, s.buttons, sx, sy, list);
-    return;
-  }
-  auto picks = std::make_shared<battle::Picks>();
-  auto done = std::make_shared<bool>(false);
-  std::weak_ptr<LocalGroup> scene = s.scene;
-  battle::Decision copy = d;
-  auto finish = [scene, id, picks, done, copy] {
-    if (*done) return;
-    *done = true;
-    auto sc = scene.lock();
-    BattleScene* bs = sc ? battleSceneOf(*sc) : nullptr;
-    if (!bs || !bs->battle) return;
-    if (!battle::answer(*bs->battle, id, *picks)) battle::answer(*bs->battle, id, battle::fewestPicks(copy));
-  };
-  auto take = [picks, shown](const TableRef& card, const CardMcRef&) {
-    for (std::size_t i = 0; i < shown.size(); ++i)
-      if (shown[i] == card) picks->push_back(static_cast<int>(i));
-  };
-  std::optional<bool> force;
-  if (d.minPicks < d.maxPicks) force = false;
-  ShowPickResult r = showCardPick(s.facemc, s.buttons, sx, sy, list, PickAmount(d.maxPicks), d.upgrade, take, finish,
-                                  force);
-  if (r.window) {
-    if (!d.title.empty()) r.window->addHint(get_txt(d.title));
-    if (d.minPicks == 0 && d.maxPicks == 1) r.window->addOption("cancel", {});
-    return;
-  }
-  finish();
-}
-
-}  // namespace
-
 void installBattleHand(BattleScene& s) {
   auto h = std::make_shared<BattleHand>(s);
   s.handView = h;
@@ -579,7 +526,6 @@ void installBattleHand(BattleScene& s) {
   s.hand.hover = [hp](std::optional<UnitId> u) { hp->hover(u); };
   s.hand.tapUnit = [hp](UnitId u) { return hp->tapUnit(u); };
   s.hand.escape = [hp] { return hp->escape(); };
-  if (!s.decisionWindow) s.decisionWindow = [&s](const battle::Decision& d) { openDecision(s, d); };
   if (auto sc = s.scene.lock()) {
     if (hp->fitAllCards)
       sc->addTouchListener([weak = std::weak_ptr<BattleHand>(h)](platform::Event& e) {

@@ -18,9 +18,6 @@
 // or, with fitAllCards, full width and scrolled by a touch over the enemy
 // band), centred on handX, which returns to the screen centre at each of
 // the player's turns. A hovered card rises and grows to cardScaleMax.
-//
-// The battle's choices (pick from a pile, scry, retain ...) open in the
-// card-pick window; the pile buttons' view-only windows too.
 #pragma once
 
 #include <map>
@@ -127,8 +124,7 @@ enum class Tint { Red, Green };
 void tint(platform::DisplayObject& marker, Tint t);
 Tint tintOf(const platform::DisplayObject& marker);
 
-// Puts the hand (and the card-pick window of the battle's choices) into
-// the battle screen's seams.
+// Puts the hand into the battle screen's seams.
 void installBattleHand(BattleScene& scene);
 BattleHand* handOf(const BattleScene& scene);
 

@@ -8,8 +8,6 @@
 #include "core/top_bar.h"
 #include "framework/globals.h"
 #include "framework/tavikScale.h"
-#include "platform/app.h"
-#include "src/battleChests.h"
 #include "src/battleHand.h"
 #include "src/screenBattle.h"
 
@@ -63,9 +61,14 @@ void BattlePotions::iniPotions() {
   }
 }
 
-void BattlePotions::redraw() {
+void BattlePotions::redraw(bool trim) {
   if (gone_) return;
-  if (TopBar* bar = topBarOf(*s.facemc)) refreshPotions(*bar);
+  if (TopBar* bar = topBarOf(*s.facemc)) {
+    if (trim)
+      bar->refreshPotions();
+    else
+      refreshPotions(*bar);
+  }
   iniPotions();
 }
 
@@ -128,44 +131,18 @@ bool BattlePotions::use(int slot, UnitId target) {
 void BattlePotions::teardown() {
   if (gone_) return;
   gone_ = true;
-  if (hook_) platform::removeFrameHook(hook_);
-  hook_ = 0;
   for (const PotionSlotRef& p : slots)
     if (p->btn && p->btn->obj) tw::cancelAll(p->btn->obj.get());
   slots.clear();
 }
 
 void installBattlePotions(BattleScene& s) {
-  if (!topBarOf(*s.facemc)) {
-    TopBar& bar = addTopBar(s.facemc, s.buttons, settings()->flag(Key("manaTop")));
-    BattleScene* sp = &s;
-    bar.refreshHand = [sp] {
-      if (BattleHand* h = handOf(*sp)) h->rebuild(false);
-    };
-    bar.remakeCards = [sp] {
-      if (BattleHand* h = handOf(*sp)) h->remake();
-    };
-    bar.regroup = [sp] {
-      sp->regroup(false);
-      if (BattleChests* c = chestsOf(*sp)) c->place();
-    };
-    bar.resizeScene = [sp] { sp->resize(); };
-    bar.refreshGUI();
-  }
   auto p = std::make_shared<BattlePotions>(s);
   s.potionView = p;
   p->iniPotions();
   BattlePotions* pp = p.get();
   // The belt changed by an effect (a potion given in battle): drawn and armed again.
-  std::weak_ptr<BattlePotions> weak = p;
-  p->hook_ = platform::addFrameHook([weak] {
-    auto me = weak.lock();
-    if (!me || me->gone_ || !me->s.battle) return;
-    if (me->s.battle->dirty.potions) {
-      me->s.battle->dirty.potions = false;
-      me->redraw();
-    }
-  });
+  s.potions = [pp] { pp->redraw(true); };
   if (auto sc = s.scene.lock()) {
     auto prev = sc->removeAll;
     sc->removeAll = [pp, prev] {

@@ -45,8 +45,9 @@ class BattlePotions {
 
   // Arms the slots the top bar shows now.
   void iniPotions();
-  // The slots drawn again (the belt changed), then armed.
-  void redraw();
+  // The slots drawn again (the belt changed; with trim one tag over the
+  // limit is dropped first, as the top bar does after a gain), then armed.
+  void redraw(bool trim = false);
   // Uses the potion of a slot on a unit as a drop there does.
   bool use(int slot, battle::UnitId target);
   bool disabled(const PotionSlot& p) const;
@@ -56,13 +57,11 @@ class BattlePotions {
   void pick(PotionSlot& p);
   void move(PotionSlot& p);
   void drop(const PotionSlotRef& p);
-  std::uint64_t hook_ = 0;
   bool gone_ = false;
-  friend void installBattlePotions(BattleScene& scene);
 };
 
-// Adds the top bar to the battle screen when it has none yet and arms its
-// potion slots; the slots follow every change of the belt.
+// Arms the battle top bar's potion slots; they are drawn and armed again
+// at every change of the belt.
 void installBattlePotions(BattleScene& scene);
 BattlePotions* potionsOf(const BattleScene& scene);
 
