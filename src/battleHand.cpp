@@ -461,6 +461,9 @@ void BattleHand::flyOut(const HandCardRef& c) {
   v->x = cx;
   v->y = cy;
   v->hideExtraHints(true);
+  flying_.erase(std::remove_if(flying_.begin(), flying_.end(), [](const CardMcRef& f) { return f->isRemoved(); }),
+                flying_.end());
+  flying_.push_back(v);
   tw::to(v, {{tw::Prop::Alpha, 0}, {tw::Prop::Y, cy - U(50)}, {tw::Prop::XScale, 0.25}, {tw::Prop::YScale, 0.25}},
          tw::Params(500, tw::Easing::OutQuad, [](platform::DisplayObject& o) { o.removeSelf(); }));
 }
@@ -514,6 +517,8 @@ void BattleHand::teardown() {
     tw::cancelAll(c->view.get());
     tw::cancelAll(c->view->body.get());
   }
+  for (const CardMcRef& f : flying_) tw::cancelAll(f.get());
+  flying_.clear();
   held = nullptr;
 }
 

@@ -111,6 +111,7 @@ class BattleHand {
   void flyOut(const HandCardRef& c);
   void glow(HandCard& c);
   void fitTutorial();
+  std::vector<CardMcRef> flying_;  // played cards on their way out
   int turnSeen_ = -1;
   bool scrollArmed_ = false;
   double scrollLastX_ = 0;
