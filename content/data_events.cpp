@@ -68,7 +68,8 @@ ConstTableRef drawEventForAct(const Catalogue& c, int act, Rng& r) {
   ConstTableRef list = catalogueList(c, "events");
   if (list->size() == 0) return nullptr;
   ConstTableRef drawn;
-  for (int i = 0; i < 100; ++i) {
+  // The first draw and at most a hundred more.
+  for (int i = 0; i <= 100; ++i) {
     drawn = list->at(pick(r, list->size()) + 1).asTable();
     if (drawn && eventInAct(*drawn, act)) break;
   }

@@ -37,8 +37,8 @@ bool actionKeyEnds(std::string_view key, const Value& value);
 // An event can be drawn in an act when its `lvl` is "any" or its `lvl` or
 // `lvl2` (default: `lvl`) is the act.
 bool eventInAct(const Table& event, int act);
-// The event screen's draw: at most 100 random draws for one that fits the
-// act, else the last one drawn.
+// The event screen's draw: a random event, drawn again at most 100 times
+// until one fits the act; else the last one drawn stands.
 ConstTableRef drawEventForAct(const Catalogue& c, int act, Rng& r);
 
 // The copy the next Destiny event offers after a handicap with

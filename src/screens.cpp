@@ -3,7 +3,9 @@
 #include "framework/director.h"
 #include "src/screenBattle.h"
 #include "src/screenEnd.h"
+#include "src/screenEvent.h"
 #include "src/screenLobby.h"
+#include "src/screenMap.h"
 
 namespace vm {
 
@@ -11,7 +13,9 @@ void registerScreens() {
   Director& d = director();
   d.registerScreen(kBattleModule, newScreenBattle);
   d.registerScreen(kEndModule, newScreenEnd);
+  d.registerScreen(kEventModule, newScreenEvent);
   d.registerScreen(kLobbyModule, newScreenLobby);
+  d.registerScreen(kMapModule, newScreenMap);
 }
 
 }  // namespace vm

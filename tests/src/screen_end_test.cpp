@@ -24,6 +24,7 @@ class EndScreenTest : public vmtest::ScreenFixture {
  protected:
   void SetUp() override {
     ScreenFixture::SetUp();
+    standIns.add("src/screenMap", "map");  // the visits of the map are counted
     itemAchievement() = std::make_shared<Achievements>("image/achs/", "image/achs/__noico.png", 46);
     registerAchievements(*itemAchievement());
     itemAchievement()->createAchievement(3);

@@ -10,12 +10,21 @@
 #include <vector>
 
 #include "framework/value.h"
+#include "framework/value_json.h"
 
 namespace vmtest {
 
 inline vm::Value asValue(const vm::Value& v) { return v; }
 inline vm::Value asValue(const vm::TableRef& t) { return vm::Value(t); }
 inline vm::Value asValue(const vm::ConstTableRef& t) { return vm::Value::readOnly(t); }
+
+// A table written as JSON in a test; a text that is no JSON object or list
+// fails the test and gives an empty table.
+inline vm::TableRef tableFromJson(const std::string& text) {
+  auto v = vm::parseJson(text);
+  EXPECT_TRUE(v && v->isTable()) << text;
+  return v && v->isTable() ? v->asTable() : vm::Table::make();
+}
 
 // EXPECT_THAT(actual, DeepEquals(expected)): same content, cycles and all;
 // a failure names the first place where they differ. Values, tables and

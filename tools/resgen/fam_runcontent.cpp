@@ -42,15 +42,16 @@ Canvas medallion(const std::string& iconName, Rgba tint, int size = 80) {
 }
 
 // An event picture: a dusky landscape band with the event's picture.
+// 240 wide: at half size it fits left of the event screen's option bars.
 Canvas scene(const std::string& iconName, unsigned seed) {
-  const int w = 300, h = 200;
+  const int w = 240, h = 180;
   Canvas c(w, h, kInk);
   static const unsigned skies[] = {0x3b2f4a, 0x2c3e4f, 0x4a3a2c, 0x2f4a3a, 0x4a2c36};
   Rgba sky = rgb(skies[seed % 5]);
   c.verticalGradient(0, 0, w, h, shade(sky, 1.3), shade(sky, 0.5));
   c.fillEllipse(w / 2.0, h + 40, w * 0.8, 90, shade(sky, 0.35));
   c.fillCircle(w * (0.2 + (seed % 7) * 0.1), 40, 16, rgb(0xf3e6b0, 160));
-  Canvas pic = icon(iconName, 130, kParchment).outlined(3, kInk);
+  Canvas pic = icon(iconName, 120, kParchment).outlined(3, kInk);
   c.draw(pic, (w - pic.w()) / 2, (h - pic.h()) / 2 + 6);
   c.strokeRoundRect(0, 0, w, h, 10, 4, rgb(0xd4af6a));
   return c;
