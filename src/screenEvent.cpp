@@ -7,6 +7,7 @@
 #include "content/catalogue.h"
 #include "battle/interpreter.h"
 #include "content/keys.h"
+#include "content/run_content.h"
 #include "core/action_text.h"
 #include "core/card_view.h"
 #include "core/deck.h"
@@ -15,11 +16,14 @@
 #include "core/relics.h"
 #include "core/run_reset.h"
 #include "core/top_bar.h"
+#include "framework/buildflags.h"
 #include "framework/globals.h"
 #include "framework/tavikHints.h"
 #include "framework/tavikLang.h"
 #include "framework/tavikScale.h"
+#include "framework/rng.h"
 #include "framework/value_json.h"
+#include "core/scenes.h"
 #include "platform/files.h"
 #include "src/injectScrGUI.h"
 
@@ -91,7 +95,7 @@ void EventFace::setOptionText(const Table& option, const std::string& text) {
       // The search phrase of the running search stands last.
       if (!t.phrases.empty() && option.has(k::search)) t.phrases.back() = text;
       screen_.setOptionLines(o, t, o.bar ? o.bar->w : 0);
-      if (o.dimmed || option.flag(k::disabled)) {
+      if (o.dimmed || (option.flag(k::disabled) && !o.opened)) {
         o.dtxt->alpha = 0.5;
         if (o.dtxt2) o.dtxt2->alpha = 0.5;
       }
@@ -216,7 +220,12 @@ void EventScreen::handleActions(const ConstTableRef& actions) {
       o.dimmed = true;
       setAlpha(0.5);
     }
-    if (record->flag(k::disabled)) {
+    if (record->flag(k::disabled) && build().options_cheats) {
+      // The cheat tools open it: red, and choosable.
+      o.opened = true;
+      o.dtxt->setTextColor(0.9f, 0.2f, 0.1f);
+      if (o.dtxt2) o.dtxt2->setTextColor(0.9f, 0.2f, 0.1f);
+    } else if (record->flag(k::disabled)) {
       setAlpha(0.5);
       o.bar->setFillColor(0.25f, 0.25f, 0.25f);
     }
@@ -233,19 +242,20 @@ void EventScreen::handleActions(const ConstTableRef& actions) {
       return Value(!f || !e || e->closing || windowSlot(*f).open() != nullptr);
     };
     std::weak_ptr<OutlinedText> t1 = o.dtxt, t2 = o.dtxt2;
-    auto tint = [t1, t2, record](float r, float g, float b) {
-      if (record->flag(k::disabled)) return;
+    const bool opened = o.opened;
+    auto tint = [t1, t2, record, opened](float r, float g, float b) {
+      if (record->flag(k::disabled) || opened) return;
       for (auto& w : {t1, t2})
         if (auto t = w.lock(); t && t->alpha >= 0.9) t->setTextColor(r, g, b);
     };
     o.btn->onOver = [tint] { tint(0.5f, 1, 0.5f); };
     o.btn->onOut = [tint] { tint(1, 1, 1); };
     std::weak_ptr<Bar> wbar = o.bar;
-    o.btn->onAct([weakSelf, t1, record, wbar] {
+    o.btn->onAct([weakSelf, t1, record, wbar, opened] {
       auto self = weakSelf.lock();
       auto t = t1.lock();
       auto b = wbar.lock();
-      if (!self || !t || !b || self->closing || t->alpha < 0.9 || record->flag(k::disabled)) return;
+      if (!self || !t || !b || self->closing || t->alpha < 0.9 || (record->flag(k::disabled) && !opened)) return;
       double x = 0, y = 0;
       b->localToContent(0, 0, x, y);
       double lx = x, ly = y;
@@ -334,10 +344,33 @@ LocalGroupRef newScreenEvent(const Value& prms) {
   }
 
   // The message and the options.
+  if (build().options_cheats) st->setText("Vo_Ov");
   if (ev.get(k::msg).isString()) st->setText(ev.str(k::msg));
   st->actionsmc = vm::newGroup(st->gamemc);
   st->actionsmc->x = cx + 64 * s;
   st->handleActions(ev.tbl(k::actions));
+
+  // The cheat tools: another random event of any act, for the same point.
+  if (build().options_cheats) {
+    if (auto img = platform::newImage(st->facemc, "image/button/refresh.png")) {
+      img->setScale(0.5);
+      img->x = contentW - img->width() / 4;
+      img->y = contentH - img->height() / 4;
+      st->refresh = newBtn(img);
+      st->refresh->w = img->width() / 2;
+      st->refresh->h = img->height() / 2;
+      addOverOutBrightness(st->refresh, img);
+      TableRef samePoint = pt ? std::const_pointer_cast<Table>(point) : nullptr;
+      st->refresh->onAct([samePoint] {
+        ConstTableRef list = catalogueList(catalogue(), "events");
+        if (!list || list->size() == 0) return;
+        auto i = static_cast<std::size_t>(presentationRng().upTo(static_cast<std::int64_t>(list->size())));
+        ConstTableRef other = list->at(i).asTable();
+        if (other) show_event(samePoint, std::const_pointer_cast<Table>(other));
+      });
+      scene->buttons->push_back(st->refresh);
+    }
+  }
 
   std::weak_ptr<EventScreen> weak = st;
   scene->onCloseHandler = [weak] {

@@ -10,7 +10,9 @@
 // An option is dimmed (and refuses taps) when its price names a relic the
 // run lacks, more gold than it holds or a card it has no copy of; a
 // `disabled` option is drawn dark. From the start of a scene change no
-// option takes a tap any more.
+// option takes a tap any more. With the cheat tools (options_cheats) a
+// button shows another random event of any act, and disabled options are
+// drawn red and may be chosen.
 #pragma once
 
 #include <memory>
@@ -39,6 +41,7 @@ struct EventOption {
   OutlinedTextRef dtxt, dtxt2;  // first line, second line (wrapped only)
   BtnRef btn;
   bool dimmed = false;  // the price cannot be paid
+  bool opened = false;  // disabled, but choosable with the cheat tools
 };
 
 // What the interpreter sees of the screen.
@@ -73,6 +76,7 @@ struct EventScreen {
   std::optional<EventSearch> running;  // made by the first option with a search
   std::unique_ptr<EventFace> face;
   bool closing = false;                // a scene change began
+  BtnRef refresh;                      // the cheat tools' other event
   BtnList buttons;                     // the scene's
   std::weak_ptr<EventScreen> self;
 

@@ -508,7 +508,8 @@ void startAutoScroll(const MapRef& st, const LocalGroupRef& scene) {
     double x = 0, y = 0;
     m->ring->localToContent(0, 0, x, y);
     double edge = contentW - 200 * scaleGraphics;
-    if (x > edge) {
+    // Under a pixel left: the quarter steps would only creep on for ever.
+    if (x - edge >= 1) {
       m->mapmc->x -= (x - edge) / 4;
     } else {
       m->mapmc->x = std::floor(m->mapmc->x);

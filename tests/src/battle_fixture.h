@@ -42,10 +42,12 @@ class BattleScreenFixture : public ::testing::Test {
     vm::platform::setDirPath(vm::platform::Temporary, freshDir("battle-temp"));
     vm::director().reset();
     vm::forgetSceneChange();
-    for (auto [m, n] : {std::pair{"src/screenMenu", "menu"}, {"src/screenMap", "map"}, {"src/screenEnd", "end"},
+    // The game's screens, then stand-ins over the ones a battle leads to
+    // (the end screen stays the game's own).
+    vm::registerScreens();
+    for (auto [m, n] : {std::pair{"src/screenMenu", "menu"}, {"src/screenMap", "map"},
                         {"src/screenSkulls", "skulls"}, {"src/screenEvent", "event"}})
       standIns.add(m, n);
-    vm::registerScreens();
     vm::allowStartUpAgain();
     vm::startUp({docs});
     for (int i = 0; i < 120 && standIns.built.empty(); ++i) kit.frame();

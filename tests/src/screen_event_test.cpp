@@ -13,6 +13,7 @@
 #include "content/run_content.h"
 #include "core/question.h"
 #include "core/top_bar.h"
+#include "framework/buildflags.h"
 #include "framework/value_json.h"
 #include "screen_fixture.h"
 #include "support/records.h"
@@ -167,6 +168,29 @@ TEST_F(EventScreenTest, ALongOptionTakesTwoLinesAndTheNextBarMovesDown) {
   EXPECT_NEAR(ev().options[1].bar->y - (longOne.bar->y - 5 * scaleGraphics), 1.5 * 22 * scaleGraphics, 1e-9);
   EXPECT_FALSE(ev().options[1].dtxt2);
   ASSERT_TRUE(kit.screenshot("screen_event_wrapped.png"));
+}
+
+TEST_F(EventScreenTest, TheCheatToolsOpenDisabledOptionsAndShowAnotherEvent) {
+  BuildFlags before = build();
+  build().options_cheats = true;
+  ASSERT_TRUE(open(json(kWell)));
+  ASSERT_TRUE(ev().refresh);
+  const EventOption& locked = ev().options[4];
+  EXPECT_EQ(locked.dtxt->alpha, 1);
+  EXPECT_NEAR(locked.dtxt->centre()->fillColor().r, 0.9, 1e-6);
+  EventScreen* first = &ev();
+  tap(ev().refresh);
+  ASSERT_TRUE(waitFor("event"));
+  EXPECT_NE(&ev(), first);  // a new screen with a catalogue event
+  ASSERT_TRUE(ev().event);
+  bool fromCatalogue = false;
+  for (const Value& v : catalogueList(catalogue(), "events")->items())
+    fromCatalogue |= v.asTable().get() == ev().event.get();
+  EXPECT_TRUE(fromCatalogue);
+  ASSERT_TRUE(open(json(kWell)));
+  tap(ev().options[4].btn);  // "[Locked]": half the maximum healed
+  EXPECT_EQ(login_obj()->num("hp"), 70);
+  build() = before;
 }
 
 TEST_F(EventScreenTest, EscapeOpensThePauseWindow) {

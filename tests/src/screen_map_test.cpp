@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +35,7 @@ class MapScreenTest : public vmtest::ScreenFixture {
  protected:
   void SetUp() override {
     ScreenFixture::SetUp();
+    standIns.add("src/screenBattle", "battle");  // the battles a move opens are counted
     flags = build();
     installCatalogue(vmtest::loadShippedCatalogue());
     tutorials().clear();
@@ -229,10 +231,11 @@ TEST_F(MapScreenTest, AnEventPointOpensItsEventAndAnOptionLeadsBackToTheMap) {
 
 TEST_F(MapScreenTest, APointWhoseScreenIsNotBuiltStaysUnvisited) {
   director().reset();
-  registerScreens();  // our screens only: no battle, shop or tavern
+  registerScreens();  // the game's screens only: no shop yet
   ASSERT_TRUE(openMap());
   MapPointView* start = firstOf("battle", true);
   ASSERT_TRUE(start);
+  start->point->set("ptype", "shop");
   tap(start->btn);
   kit.frames(2);
   EXPECT_TRUE(toasted(get_txt("point_closed")));
@@ -318,6 +321,52 @@ TEST_F(MapScreenTest, CancelKeepsTheOfferAndFourRewardsShowOneIcon) {
   EXPECT_EQ(eloot->at(1).get("list").asTable().get(), offer.get());  // the same offer
 }
 
+TEST_F(MapScreenTest, UndecidedLootQueuesItsTwoStepTutorialOnce) {
+  TableRef entry = Table::make();
+  entry->set("ltype", "card");
+  TableRef eloot = Table::make();
+  eloot->readAsArray = true;
+  eloot->push(Value(entry));
+  login_obj()->set("eloot", eloot);
+  ASSERT_TRUE(openMap());
+  ASSERT_TRUE(tutorials().current());
+  EXPECT_EQ(tutorials().current()->step, "undecidedloot_1");
+  tap(tutorials().windowButton());
+  kit.frames(5);
+  TableRef unlocks = save_obj()->tbl("unlocks");
+  EXPECT_EQ(unlocks->num("tutorial_undecidedloot_1"), 1);
+  ASSERT_TRUE(tutorials().current());
+  EXPECT_EQ(tutorials().current()->step, "undecidedloot_2");
+  EXPECT_TRUE(tutorials().glowGroup());
+  // The second step is done by the loot icon it glows over.
+  tap(map().loot[0]->btn);
+  kit.frames(30);
+  EXPECT_EQ(unlocks->num("tutorial_undecidedloot_2"), 1);
+  EXPECT_TRUE(windowSlot(*map().facemc).open());  // and the choice opened
+  // Done: the next visit queues nothing.
+  ASSERT_TRUE(openMap());
+  EXPECT_TRUE(tutorials().list.empty());
+}
+
+TEST_F(MapScreenTest, TheMapScrollsUntilTheCurrentPointIsInView) {
+  TableRef m = runMap();
+  ConstTableRef far;
+  for (const Value& v : m->tbl("points")->items())
+    if (v.get("x").asNumber() > 1000 && v.get("ptype").asString() != "boss") far = v.asTable();
+  ASSERT_TRUE(far);
+  m->set("point", far->get("id"));
+  ASSERT_TRUE(openMap());
+  MapScreen& s = map();
+  ASSERT_TRUE(s.ring->isVisible);
+  double x = 0, y = 0;
+  s.ring->localToContent(0, 0, x, y);
+  EXPECT_LT(x, contentW - 200 * scaleGraphics + 1);
+  EXPECT_GT(x, contentW - 200 * scaleGraphics - 1);
+  EXPECT_EQ(s.mapmc->x, std::floor(s.mapmc->x));
+  EXPECT_EQ(s.scrollHook, 0u);  // it ended itself
+  ASSERT_TRUE(kit.screenshot("screen_map_scrolled.png"));
+}
+
 TEST_F(MapScreenTest, ABeatenMapBuildsTheNextActAndShowsNothingPlayable) {
   TableRef m = runMap();
   ConstTableRef last;
@@ -382,10 +431,15 @@ TEST_F(MapScreenTest, NewCardsFlyIntoTheDeckAndHoldBackThePrompts) {
   storeIds().steam = "1234";
   addCardAni(card("Marrow Maul"), true);
   addCardAni(card("Bulwark Jab"), true);
+  TableRef eloot = Table::make();  // waiting loot: no tutorial while cards fly
+  eloot->readAsArray = true;
+  eloot->push(Value(Table::make()));
+  login_obj()->set("eloot", eloot);
   ASSERT_TRUE(openMap());
   EXPECT_EQ(map().flying.size(), 2u);
   EXPECT_EQ(cardsLog()->size(), 0u);
   EXPECT_FALSE(settings()->has("reviewrequest"));  // not counted on such a visit
+  EXPECT_TRUE(tutorials().list.empty());
   ASSERT_TRUE(kit.screenshot("screen_map_newcards.png"));
   kit.advance(1350 + 200 + 900 + 100);
   for (auto& v : map().flying) EXPECT_TRUE(v->isRemoved());
