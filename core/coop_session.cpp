@@ -4,8 +4,12 @@
 #include <set>
 
 #include "content/keys.h"
+#include "core/packs.h"
+#include "core/records.h"
 #include "framework/log.h"
 #include "framework/push_id.h"
+#include "framework/tavikHelper.h"
+#include "framework/value_json.h"
 
 namespace vm {
 
@@ -100,6 +104,39 @@ std::unique_ptr<CoopSession> CoopSession::open(battle::Battle& b, const Table& m
   s->link_ = std::make_unique<CoopLink>(std::move(db), setup.gameId, setup.userId, seat, options);
   s->coop_ = std::make_unique<battle::CoopBattle>(b, std::move(setup), *s->link_);
   return s;
+}
+
+std::string coopDeckFileName(std::string_view heroClass) {
+  return std::string(options_save_fname) + "_coop_" + safeFileStem(heroClass) + ".json";
+}
+
+bool writeCoopDeck(const Table& run) {
+  ConstTableRef deck = run.tbl(k::deck);
+  TableRef list = deck ? deck->listCopy() : Table::make();
+  list->readAsArray = true;
+  return saveFile(coopDeckFileName(run.str(k::class_)), dumpJson(Value(list)));
+}
+
+TableRef readCoopDeck(std::string_view heroClass) {
+  constexpr std::size_t kMaxCards = 200;
+  auto text = loadFile(coopDeckFileName(heroClass));
+  auto v = text ? parseJson(*text) : std::nullopt;
+  const Table* list = v ? v->tablePtr() : nullptr;
+  if (!list || list->fieldCount() != 0) {
+    if (text) log("co-op: the co-op deck file is no list of cards, the run's deck stays");
+    return nullptr;
+  }
+  TableRef out = Table::make();
+  out->readAsArray = true;
+  for (const Value& c : list->items()) {
+    const Table* card = c.tablePtr();
+    if (!card || !card->get(k::tag).isString() || card->str(k::tag).empty()) continue;
+    if (out->size() >= kMaxCards) break;
+    TableRef copy = card->deepCopy();
+    if (!copy->has(k::times)) copy->set(k::times, 1);
+    out->push(Value(copy));
+  }
+  return out->size() ? out : nullptr;
 }
 
 void CoopSession::start() { link_->attach(*coop_); }

@@ -19,11 +19,24 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "battle/coop.h"
 #include "core/coop_link.h"
 
 namespace vm {
+
+// The co-op deck file of a hero class: "save04_coop_<class>.json" in the
+// documents folder, the JSON list of the run deck's cards that a won co-op
+// battle writes on leaving and the next co-op battle of that class starts
+// with.
+std::string coopDeckFileName(std::string_view heroClass);
+// Writes the run's deck (through the one file writer); false when it failed.
+bool writeCoopDeck(const Table& run);
+// The deck the file holds: its card records (each a table with a text
+// `tag`, `times` 1 when it has none), at most 200; nothing when the file is
+// missing, does not decode to a list or holds no card.
+TableRef readCoopDeck(std::string_view heroClass);
 
 class CoopSession {
  public:

@@ -26,6 +26,7 @@
 #include "core/stats.h"
 #include "framework/buildflags.h"
 #include "framework/globals.h"
+#include "platform/clock.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
 #include "framework/rng.h"
@@ -239,6 +240,10 @@ void BattleScene::build(const Value& prms) {
   if (TableRef hs = heroes())
     for (const Value& h : hs->items())
       if (const Table* t = h.tablePtr(); t && t->str(k::tag) == run->str(k::tag)) ctx.heroRecord = h.asTable();
+  // A co-op battle starts with the deck its class won with last time.
+  const bool coopPoint = mapPoint->has(k::game);
+  if (coopPoint)
+    if (TableRef deck = readCoopDeck(run->str(k::class_))) run->set(k::deck, deck);
   battle = std::make_unique<battle::Battle>(std::move(ctx));
   battle::Battle& b = *battle;
   b.fieldW = contentW / scaleGraphics;
@@ -277,7 +282,14 @@ void BattleScene::build(const Value& prms) {
   if (skin.empty()) skin = "warrior";
   b.unit(b.hero).art = skin;
 
+  // The other players and the shared log, right after the hero.
+  if (coopPoint) {
+    TableRef lobby = vell()->tbl(k::lobbyData);
+    TableRef players = lobby ? lobby->tbl(k::players) : nullptr;
+    coop = CoopSession::open(b, *mapPoint, players.get(), heroes().get(), database("coop"));
+  }
   battle::openBattle(b);
+  if (coop) coop->start();
   // Every combatant made so far gets its view (later ones come by the log).
   std::vector<battle::BattleEvent> first;
   b.log.drainInto(first);
@@ -932,6 +944,11 @@ void BattleScene::frame() {
   battle::Battle& b = *battle;
   ++framesRun;
   if (groundPending <= 0) b.tick();
+  if (coop) {
+    const double now = platform::getTimer();
+    coop->frame(lastFrameMs_ < 0 ? 0 : now - lastFrameMs_);
+    lastFrameMs_ = now;
+  }
   b.log.drainInto(events);
   for (const auto& e : events) handle(e);
   if (removed_) return;
@@ -1155,6 +1172,11 @@ void BattleScene::loadingDone() {
 void BattleScene::onEnd(bool victory) {
   battle::Battle& b = *battle;
   if (turnBtn) turnBtn->obj->isVisible = false;
+  if (!victory && coop) {
+    // A co-op defeat goes back to the lobby; the co-op run was never a run file.
+    show_lobby();
+    return;
+  }
   if (!victory) {
     // The run is over: the end screen, and the run file records it.
     show_end();
@@ -1174,6 +1196,12 @@ void BattleScene::onEnd(bool victory) {
 void BattleScene::goNext(double tx, double ty) {
   if (!battle) return;
   if (chestsHoldLeave && chestsHoldLeave()) return;
+  if (coop) {
+    // A won co-op battle keeps its deck for the next one and goes back to the lobby.
+    writeCoopDeck(*login_obj());
+    show_lobby();
+    return;
+  }
   battle::Battle& b = *battle;
   int classes = 0;
   if (TableRef hs = heroes())

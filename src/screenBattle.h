@@ -35,6 +35,7 @@
 
 #include "battle/battle.h"
 #include "battle/layout.h"
+#include "core/coop_session.h"
 #include "core/main_quest.h"
 #include "core/run_services.h"
 #include "core/top_bar.h"
@@ -65,6 +66,9 @@ class BattleScene : public battle::DecisionPort {
   // ---- the battle ---------------------------------------------------------------
   GameRunServices services;
   std::unique_ptr<battle::Battle> battle;
+  // A co-op battle's protocol and its link to the co-op database (the map
+  // point holds the lobby's `game`); null in a battle of one player.
+  std::unique_ptr<CoopSession> coop;
   TableRef mapPoint;
   std::weak_ptr<LocalGroup> scene;
   BtnList buttons;
@@ -182,6 +186,7 @@ class BattleScene : public battle::DecisionPort {
   bool loaded_ = false;
   std::vector<battle::UnitId> statDirty_;
   std::uint64_t frameHook_ = 0;
+  double lastFrameMs_ = -1;  // the clock at the last frame (the co-op link's polls count frame time)
   bool removed_ = false;
   bool coverFading_ = false;
   std::vector<platform::ObjRef> tweened_;  // objects of ours that tweens move

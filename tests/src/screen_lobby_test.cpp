@@ -58,23 +58,7 @@ class LobbyTest : public vmtest::ScreenFixture {
 
   // A request of the test itself, answered before it returns.
   Value call(const char* method, const DbPath& path, const Value& body = Value()) {
-    Value out;
-    bool done = false;
-    auto cb = [&](const DbResult& r) {
-      out = r.data;
-      done = true;
-    };
-    std::string m = method;
-    if (m == "GET") db->get(path, {}, cb);
-    else if (m == "PUT") db->put(path, body, {}, cb);
-    else if (m == "PATCH") db->patch(path, body, {}, cb);
-    else db->remove(path, {}, cb);
-    for (int i = 0; i < 200 && !done; ++i) {
-      http::pollUntilIdle(5000);
-      kit.frame();
-    }
-    EXPECT_TRUE(done);
-    return out;
+    return vmtest::syncRequest(*db, method, path, body);
   }
   Value data(const std::string& json) { return *parseJson(json); }
 

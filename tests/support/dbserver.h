@@ -16,12 +16,39 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/firebase.h"
 #include "framework/value_json.h"
 #include "platform/http.h"
 
 extern char** environ;
 
 namespace vmtest {
+
+// One request of a test on a database client, answered before it returns:
+// the answer's data (nothing for an error or JSON null). method: "GET",
+// "PUT", "PATCH" or "DELETE".
+inline vm::Value syncRequest(vm::Firebase& db, const std::string& method, const vm::DbPath& path,
+                             const vm::Value& body = vm::Value()) {
+  vm::Value out;
+  bool done = false;
+  auto cb = [&](const vm::DbResult& r) {
+    out = r.data;
+    done = true;
+  };
+  if (method == "GET")
+    db.get(path, {}, cb);
+  else if (method == "PUT")
+    db.put(path, body, {}, cb);
+  else if (method == "PATCH")
+    db.patch(path, body, {}, cb);
+  else
+    db.remove(path, {}, cb);
+  for (int i = 0; i < 100 && !done; ++i) {
+    vm::http::pollUntilIdle(5000);
+    vm::http::poll();
+  }
+  return out;
+}
 
 class DbServer {
  public:
