@@ -78,8 +78,11 @@ std::string pointHint(const Table& p) {
     return h;
   }
   if (party && party->has(k::tag)) {
-    if (type == "boss" || ((type == "battle" || type == "elite") && build().options_cheats))
-      return get_name(party->str(k::tag));
+    if (type == "boss" || ((type == "battle" || type == "elite") && build().options_cheats)) {
+      // A squad without a text of its own is named by its tag, as it stands.
+      const std::string tag = party->str(k::tag);
+      return get_txt_force(get_name_id(tag), true).value_or(tag);
+    }
   }
   return typeText(type);
 }

@@ -19,6 +19,7 @@
 #include "core/deck.h"
 #include "core/loot.h"
 #include "core/question.h"
+#include "core/relics.h"
 #include "core/scrTutorial.h"
 #include "core/stats.h"
 #include "core/top_bar.h"
@@ -126,6 +127,36 @@ TEST_F(MapScreenTest, TheActMapIsDrawnWithItsStartPointsPlayable) {
   kit.wheel(contentW / 2, contentH - 10, 40);
   EXPECT_DOUBLE_EQ(m.mapmc->x, x0 + 40 * s / 4);
   EXPECT_DOUBLE_EQ(m.mapmc->y, y0);
+}
+
+TEST_F(MapScreenTest, PointHintsNameTheTypeOrTheSquad) {
+  struct Case {
+    const char* ptype;
+    bool hidden, squad, cheats;
+    const char* hint;
+  } cases[] = {
+      {"battle", true, true, false, "Unknown"},          {"elite", true, false, true, "Unknown (Elite)"},
+      {"boss", false, true, false, "Grave Lord"},        {"battle", false, true, false, "Battle"},
+      {"elite", false, true, true, "Grave Lord"},        {"shop", false, false, false, "Shop"},
+      {"quest", false, false, true, "Event"},
+  };
+  for (const Case& c : cases) {
+    build().options_cheats = c.cheats;
+    TableRef points = runMap()->tbl("points");
+    TableRef p = points->writableRef(points->at(1));
+    p->set("ptype", c.ptype);
+    p->set("hidden", c.hidden);
+    if (c.squad) {
+      TableRef party = Table::make();
+      party->set("tag", "Grave Lord");
+      p->set("party", party);
+    } else {
+      p->remove("party");
+    }
+    ASSERT_TRUE(openMap());
+    ASSERT_TRUE(map().points[0].btn);
+    EXPECT_EQ(map().points[0].btn->hint, c.hint) << c.ptype << (c.hidden ? " hidden" : "") << (c.cheats ? " cheats" : "");
+  }
 }
 
 TEST_F(MapScreenTest, AnArrivalMarksSavesAndCountsInItsOrder) {
@@ -319,6 +350,79 @@ TEST_F(MapScreenTest, CancelKeepsTheOfferAndFourRewardsShowOneIcon) {
   tap(map().loot[0]->btn);
   kit.frames(30);
   EXPECT_EQ(eloot->at(1).get("list").asTable().get(), offer.get());  // the same offer
+}
+
+// One undecided reward with its offer drawn: the cards of the tags.
+TableRef lootEntry(std::initializer_list<const char*> tags, double amount = 1) {
+  TableRef offer = Table::make();
+  offer->readAsArray = true;
+  for (const char* tag : tags) offer->push(Value(copyCardForRun(catalogue().findCard(tag))));
+  TableRef entry = Table::make();
+  entry->set("ltype", "card");
+  entry->set("amount", amount);
+  entry->set("list", offer);
+  TableRef eloot = Table::make();
+  eloot->readAsArray = true;
+  eloot->push(Value(entry));
+  login_obj()->set("eloot", eloot);
+  return entry;
+}
+
+TEST_F(MapScreenTest, ARewardOfTwoCardsAddsBothAndAConsumedOneGivesTheRelicsTheirDue) {
+  tutorials().clear();
+  save_obj()->tbl("unlocks")->set("tutorial_undecidedloot_1", 1);  // no tutorial over the bar
+  TableRef two = lootEntry({"Marrow Maul", "Hamstring Chop", "Bulwark Jab"}, 2);
+  ASSERT_TRUE(openMap());
+  tap(map().loot[0]->btn);
+  kit.frames(60);
+  auto* pick = dynamic_cast<PickMc*>(windowSlot(*map().facemc).open().get());
+  ASSERT_TRUE(pick && pick->confirm_btn);
+  tap(pick->cardButtons[0]);
+  tap(pick->cardButtons[2]);
+  tap(pick->confirm_btn);
+  kit.frames(2);
+  EXPECT_TRUE(two->flag("dead"));
+  TableRef deck = login_obj()->tbl("deck");
+  ASSERT_EQ(deck->size(), 4u);
+  EXPECT_EQ(deck->at(3).get("tag").asString(), "Marrow Maul");
+  EXPECT_EQ(deck->at(4).get("tag").asString(), "Bulwark Jab");
+  ASSERT_TRUE(waitFor("map"));
+
+  // A relic that answers "consume": the option comes first, the reward goes
+  // without a card and the relic's bonus is paid.
+  ASSERT_TRUE(addRelic("Beggar's Cup"));
+  ASSERT_TRUE(login_obj()->flag("consume"));
+  TableRef one = lootEntry({"Marrow Maul", "Hamstring Chop", "Bulwark Jab"});
+  double money = login_obj()->num("money");
+  ASSERT_TRUE(openMap());
+  tap(map().loot[0]->btn);
+  kit.frames(60);
+  pick = dynamic_cast<PickMc*>(windowSlot(*map().facemc).open().get());
+  ASSERT_TRUE(pick);
+  ASSERT_EQ(pick->options.size(), 2u);  // consume, cancel
+  tap(pick->options.front());
+  kit.frames(2);
+  EXPECT_TRUE(one->flag("dead"));
+  EXPECT_EQ(login_obj()->num("money"), money + 15);
+  EXPECT_EQ(login_obj()->tbl("deck")->size(), 4u);
+  ASSERT_TRUE(waitFor("map"));
+  EXPECT_TRUE(map().loot.empty());
+}
+
+TEST_F(MapScreenTest, AnEmptyOfferOpensNoWindowAndLeavesTheIconOff) {
+  tutorials().clear();
+  save_obj()->tbl("unlocks")->set("tutorial_undecidedloot_1", 1);
+  TableRef entry = lootEntry({});
+  entry->remove("list");
+  login_obj()->set("cardsreward", 0);  // relic bonuses took the offer down to nothing
+  ASSERT_TRUE(openMap());
+  tap(map().loot[0]->btn);
+  kit.frames(5);
+  EXPECT_TRUE(toasted(get_txt("nothing_to_pick_from")));
+  EXPECT_FALSE(windowSlot(*map().facemc).open());
+  EXPECT_TRUE(map().loot[0]->used);
+  EXPECT_FALSE(entry->flag("dead"));
+  EXPECT_TRUE(entry->tbl("list"));  // the empty offer stays in the entry
 }
 
 TEST_F(MapScreenTest, UndecidedLootQueuesItsTwoStepTutorialOnce) {
