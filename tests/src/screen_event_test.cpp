@@ -137,6 +137,22 @@ TEST_F(EventScreenTest, OptionsAreReplacedAndTheSearchValueStays) {
   EXPECT_FALSE(changingscene());  // replaced options: no map
 }
 
+TEST_F(EventScreenTest, ASearchThatFindsSomethingStaysAndRaisesTheOddsOnItsBar) {
+  TableRef event = json(R"({"tag":"Cellar","lvl":1,"loots":{"money":30},"actions":[
+      {"txt":"[Search]","search":25},{"txt":"[Leave]"}]})");
+  ASSERT_TRUE(open(event));
+  ASSERT_TRUE(ev().running);
+  ev().running->value = -1;  // any draw beats it: the search finds the gold
+  tap(ev().options[0].btn);
+  kit.frames(2);
+  EXPECT_EQ(login_obj()->num("money"), 49 + 30);
+  EXPECT_EQ(ev().running->value, 24);
+  EXPECT_FALSE(ev().running->loots->has("money"));
+  std::string bar = lines()[0];
+  EXPECT_NE(bar.find("24"), std::string::npos) << bar;
+  EXPECT_FALSE(changingscene());  // still on the event
+}
+
 TEST_F(EventScreenTest, AnEventPointDrawsAnEventOfTheAct) {
   ASSERT_TRUE(open(nullptr));
   ASSERT_TRUE(ev().event);

@@ -498,6 +498,7 @@ TEST_F(MapScreenTest, TheSkullBarGivesTheGreenSkullOnceAndOpensTheGate) {
   ASSERT_EQ(map().skulls.size(), 3u);
   EXPECT_TRUE(map().skulls[0]->fillEffect());   // blue: not held, grey
   EXPECT_FALSE(map().skulls[2]->fillEffect());  // green: held
+  ASSERT_TRUE(kit.screenshot("screen_map_skulls.png"));
   toasts.clear();
   ASSERT_TRUE(openMap());
   EXPECT_FALSE(toasted("Green Skull - on the house"));
