@@ -121,10 +121,21 @@ struct Game {
 };
 
 TEST(CoopLink, TwoDevicesFightOneBattleThroughTheDatabase) {
-  const std::vector<std::vector<std::string>> modes = {{"", ""}, {"", "__slow40"}};
+  // Each device's database answers as its mode makes them: late, in an
+  // order of their own, or now and then lost after the write was done (so
+  // the device sends it again and polls again).
+  struct Case {
+    const char* what;
+    std::vector<std::string> modes;
+  };
+  const std::vector<Case> cases = {{"both prompt", {"", ""}},
+                                   {"a slow guest", {"", "__slow40"}},
+                                   {"answers overtaking each other", {"__jitter60", "__jitter45"}},
+                                   {"lost answers on both sides", {"__lossy4", "__lossy3"}}};
   std::uint64_t seed = 3;
-  for (const auto& m : modes) {
-    SCOPED_TRACE(m[1].empty() ? "both prompt" : "a slow guest");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto& m = c.modes;
     Game g(m, seed++);
     int turns = 0;
     const bool done = g.until(

@@ -14,6 +14,11 @@
 //   /__status500/.. 500 with a JSON error body
 //   /__html/...     200 with an HTML page
 //   /__slow<ms>/... the normal answer after <ms> milliseconds
+//   /__jitter<ms>/. each answer after 0..<ms> milliseconds (a fixed
+//                   sequence), so answers overtake each other
+//   /__lossy<n>/... every n-th request of this mode is carried out but its
+//                   answer is lost (the connection closes), so the client
+//                   sends again what the database already holds
 //   /__auth/...     the normal answer only with auth=<the --auth token>, else 401
 // GET /__log gives the requests seen so far (method, raw URL, override
 // header, body); DELETE /__log forgets them.
@@ -46,6 +51,14 @@ const swallow = () => {};
 fdb.set(fdb.ref(db), null).catch(swallow);
 
 const log = [];
+
+// The state of the modes that count their requests.
+const counters = new Map();
+function tick(mode) {
+  const n = (counters.get(mode) || 0) + 1;
+  counters.set(mode, n);
+  return n;
+}
 
 class RestError extends Error {
   constructor(status, message) {
@@ -197,6 +210,12 @@ async function handle(req, res, body) {
   if (mode === '__status500') return send(res, 500, JSON.stringify({ error: 'Internal server error' }));
   if (mode === '__html') return send(res, 200, '<!DOCTYPE html><html><body><h1>Maintenance</h1></body></html>', 'text/html');
   if (mode.startsWith('__slow')) await new Promise((r) => setTimeout(r, Number(mode.slice(6)) || 1000));
+  if (mode.startsWith('__jitter')) {
+    const max = Number(mode.slice(8)) || 50;
+    const n = tick(mode);
+    await new Promise((r) => setTimeout(r, ((n * 7919) % 101) / 100 * max));
+  }
+  const lose = mode.startsWith('__lossy') && tick(mode) % (Number(mode.slice(7)) || 3) === 0;
   if (mode === '__auth' && url.searchParams.get('auth') !== authToken)
     return send(res, 401, JSON.stringify({ error: 'Permission denied' }));
 
@@ -208,6 +227,7 @@ async function handle(req, res, body) {
     let method = req.method;
     if (method === 'POST' && override) method = String(override).toUpperCase();
     const value = await operate(method, path, url.searchParams, body);
+    if (lose) return req.socket.destroy();
     return send(res, 200, JSON.stringify(value === undefined ? null : value));
   } catch (e) {
     const status = e instanceof RestError ? e.status : 500;
