@@ -69,7 +69,7 @@ TEST_F(ChestFixture, ANormalVictoryLaysOutACardAndAGoldChestThatPayOnce) {
   startRun();
   win(pointOf("battle", 1, "Goblin Pack"));
   ASSERT_EQ(kinds(), (std::vector<std::string>{"card", "standart"}));
-  kit.screenshot("/tmp/hand-shots/chests.png");
+  kit.screenshot("battle_chests.png");
   // The chests stand in the enemy area, apart.
   auto [x0, y0] = at(*c().chests[0]);
   auto [x1, y1] = at(*c().chests[1]);
@@ -96,7 +96,7 @@ TEST_F(ChestFixture, ANormalVictoryLaysOutACardAndAGoldChestThatPayOnce) {
   auto w = std::dynamic_pointer_cast<PickMc>(windowSlot(*bs->facemc).open());
   ASSERT_TRUE(w);
   kit.advance(1200);
-  kit.screenshot("/tmp/hand-shots/chest_cards.png");
+  kit.screenshot("battle_chest_cards.png");
   double px = 0, py = 0;
   w->views[0]->localToContent(0, 0, px, py);
   kit.tap(px, py);
@@ -165,7 +165,7 @@ TEST_F(ChestFixture, AnEliteVictoryGivesItsRelicOnceThroughTheFlyingIcon) {
   tapChest(relic);
   ASSERT_EQ(c().relicIcons.size(), 1u);
   kit.advance(600);
-  kit.screenshot("/tmp/hand-shots/chest_relic.png");
+  kit.screenshot("battle_chest_relic.png");
   double ix = 0, iy = 0;
   c().relicIcons.front()->localToContent(0, 0, ix, iy);
   kit.tap(ix, iy);
@@ -188,7 +188,7 @@ TEST_F(ChestFixture, RelicChoiceWithTheHealRowAndGoldWithItsBonus) {
   tapChest(relic);
   ASSERT_TRUE(c().relicWindow) << "a heal row makes it a choice";
   kit.frames(2);
-  kit.screenshot("/tmp/hand-shots/chest_choice.png");
+  kit.screenshot("battle_chest_choice.png");
   // Cancel closes the chest again.
   c().relicWindow->close();
   EXPECT_FALSE(relic.opened);

@@ -130,7 +130,7 @@ TEST_F(HandFixture, TheRowHoldsAViewPerLiveCardInItsSlots) {
   EXPECT_GT(h().cards.front()->homeX, 0);
   EXPECT_LT(h().cards.back()->homeX, contentW);
   kit.frame();
-  kit.screenshot("/tmp/hand-shots/full_hand.png");
+  kit.screenshot("battle_full_hand.png");
 }
 
 TEST_F(HandFixture, DraggingAnAttackOntoAnEnemyPlaysItAndTheCardFliesOut) {
@@ -154,7 +154,7 @@ TEST_F(HandFixture, DraggingAnAttackOntoAnEnemyPlaysItAndTheCardFliesOut) {
     }
   }
   kit.frame();
-  kit.screenshot("/tmp/hand-shots/drag_marker.png");
+  kit.screenshot("battle_drag_marker.png");
   kit.release(to.first, to.second);
   EXPECT_FALSE(inHand(strike));
   EXPECT_LT(b().hp(enemy), hp);
