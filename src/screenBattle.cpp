@@ -539,6 +539,21 @@ void BattleScene::regroup(bool walking) {
   eymin = a.enemies.y0;
   eymax = a.enemies.y1;
   battle::regroup(*battle, a, walking);
+  // The debug build shows the two areas.
+  if (debugAreas) {
+    debugAreas->removeSelf();
+    debugAreas = nullptr;
+  }
+  if (vm::build().options_debug) {
+    debugAreas = platform::newGroup(facemc);
+    debugAreas->toBack();
+    const std::pair<const battle::Area*, Colour> shown[] = {{&a.enemies, Colour{1, 0, 0}}, {&a.players, Colour{0, 0, 1}}};
+    for (const auto& [area, c] : shown) {
+      auto r = platform::newRect(debugAreas, area->cx(), area->cy(), area->x1 - area->x0, area->y1 - area->y0);
+      r->setFillColor(c.r, c.g, c.b);
+      r->alpha = 0.2;
+    }
+  }
   const double buttonY = (turnBtn ? static_cast<double>(turnBtn->obj->y) : contentH - U(90)) / scaleGraphics;
   for (auto& [id, v] : views) {
     const battle::Unit& u = battle->unit(id);

@@ -107,6 +107,7 @@ class BattleScene : public battle::DecisionPort {
   platform::GroupRef handmc;  // the hand's card views (the hand's own work)
   ModalRef popup;             // the unit info window while open
   double eymin = 0, eymax = 0;  // the enemy area's band (screen units)
+  platform::GroupRef debugAreas;  // the two areas drawn over the field (debug build)
   bool tutorialShown = false;
 
   // ---- what the hand and the chests plug in ---------------------------------------

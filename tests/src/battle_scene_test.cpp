@@ -433,6 +433,32 @@ TEST_F(BattleScreenFixture, WithTheEnergyOnTopTheEndTurnButtonKeepsItsPlace) {
   settings()->set("manaTop", false);
 }
 
+TEST_F(BattleScreenFixture, TheDebugBuildDrawsTheTwoAreasOverTheField) {
+  startRun();
+  ASSERT_GT(open(pointOf("battle", 1, "Goblin Pack")), 0);
+  ASSERT_GE(untilPlayer(), 0);
+  EXPECT_FALSE(bs->debugAreas);
+  build().options_debug = true;
+  bs->regroup(false);
+  ASSERT_TRUE(bs->debugAreas);
+  ASSERT_EQ(bs->debugAreas->numChildren(), 2);
+  const battle::FieldAreas a = bs->areas();
+  const battle::Area* want[] = {&a.enemies, &a.players};
+  for (int i = 0; i < 2; ++i) {
+    const platform::DisplayObject& r = *bs->debugAreas->child(i);
+    EXPECT_NEAR(r.x, want[i]->cx(), 0.5);
+    EXPECT_NEAR(r.y, want[i]->cy(), 0.5);
+    EXPECT_NEAR(r.width(), want[i]->x1 - want[i]->x0, 0.5);
+    EXPECT_LT(r.alpha, 1);
+  }
+  // Placed again, the areas are drawn once, not twice.
+  bs->regroup(false);
+  EXPECT_EQ(bs->debugAreas->numChildren(), 2);
+  build().options_debug = false;
+  bs->regroup(false);
+  EXPECT_FALSE(bs->debugAreas);
+}
+
 TEST_F(BattleScreenFixture, TheFirstBattleOfAProfileOpensOnTheTutorialPages) {
   startRun(false);
   ASSERT_GT(open(pointOf("battle", 1, "Goblin Pack")), 0);
