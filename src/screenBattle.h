@@ -23,7 +23,8 @@
 //
 // The hand (card views, drag and tap play, targeting) plugs in through
 // `hand`; the reward chests through `chests`; the potion slots through
-// `potions`: all three are the next screen work's (see INTERFACES.md).
+// `potions`: src/battleHand.h, src/battleChests.h and src/battlePotions.h,
+// installed by the factory.
 #pragma once
 
 #include <functional>
