@@ -48,7 +48,7 @@
   X(event) X(event2) X(event_obj) X(eventable) X(eventAll) X(events) X(evoke) X(evokePassive) X(evokeReSummon) X(exhaust) \
   X(exhaust_fail) X(exhausted) X(exhausted_battle) X(exhausted_turn) X(exit) X(expire) X(expireAtEnd) X(extraenergy) X(extraX) X(extrax) X(feed) \
   X(field) X(fight) X(filter) X(final) X(finished) X(floors) X(focus) X(force) X(forgerest) X(frail) X(freeattack) X(freecast) X(frozen) \
-  X(game) X(gameId) X(getAddDmgByAttr) X(gfx) X(gfx_source) X(gfx_target) X(gid) X(go) X(group) X(gtype) X(guard) X(hand) X(handicaps) X(harm) \
+  X(game) X(gameId) X(getAddDmgByAttr) X(gfx) X(gfx_source) X(gfx_target) X(gid) X(go) X(group) X(gtype) X(guard) X(hammers) X(hand) X(handicaps) X(harm) \
   X(harmByAttr) X(harmed) X(harmToBlock) X(heal) X(healed) X(healing) X(healTarget) X(healUp) X(height) X(hero) X(herobonus) \
   X(hidden) X(hiddennoenemies) X(hiddentreasure) X(hideRelics) X(highlander) X(hint) X(hinted) X(hold) X(hostID) X(hostNick) X(hp) X(hpadd) \
   X(hpleft) X(hpLess) X(hpLessEx) X(hpmax) X(hpmaxex) X(hpmaxper) X(hpMore) X(hpPer) X(hue) X(icon) X(id) \
