@@ -2,6 +2,7 @@
 
 #include "framework/director.h"
 #include "src/screenBattle.h"
+#include "src/pointScreens.h"
 #include "src/screenEnd.h"
 #include "src/screenEvent.h"
 #include "src/screenLobby.h"
@@ -16,6 +17,7 @@ void registerScreens() {
   d.registerScreen(kEventModule, newScreenEvent);
   d.registerScreen(kLobbyModule, newScreenLobby);
   d.registerScreen(kMapModule, newScreenMap);
+  registerPointScreens();
 }
 
 }  // namespace vm

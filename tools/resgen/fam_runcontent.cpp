@@ -98,7 +98,7 @@ void runContent() {
     arts << art << '\t' << artName(name) << '\n';
     if (r.contains("rest")) {
       std::string rest = "image/rest/" + r["rest"].get<std::string>() + ".png";
-      savePng(medallion(name, rgb(0x6b4a2a), 64), rest);
+      savePng(medallion(name, rgb(0x6b4a2a), 160), rest);
       manifest.push_back(rest);
     }
   }
