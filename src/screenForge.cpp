@@ -403,6 +403,18 @@ struct Forge : std::enable_shared_from_this<Forge> {
     if (forgeShared().share) forgeShared().share(result);
   }
 
+  void browse() {
+    clearWork();
+    if (!forgeBrowser()) return;
+    ForgeBrowse b;
+    b.work = work;
+    b.face = face.get();
+    b.addButton = [weak = weak_from_this()](const BtnRef& btn) {
+      if (auto self = weak.lock()) self->addButton(btn);
+    };
+    forgeBrowser()(b);
+  }
+
   void tapExit() {
     if (!exitAsked) {
       exitAsked = true;
@@ -453,7 +465,7 @@ struct Forge : std::enable_shared_from_this<Forge> {
     if (login_obj()->boolean(k::sandbox)) destroyBtn.group->isVisible = false;
     state.boiler = row("boiler", "forge_boiler_hint", 300, guarded([](Forge& self) { self.openWork(ForgeKind::Potion); })).btn;
     state.merge = row("merge", "forge_merge_hint", 220, guarded([](Forge& self) { self.openWork(ForgeKind::Card); })).btn;
-    state.build = row("build", "forge_build_hint", 140, guarded([](Forge& self) { self.clearWork(); })).btn;
+    state.build = row("build", "forge_build_hint", 140, guarded([](Forge& self) { self.browse(); })).btn;
     exit = row(">>>", nullptr, 60, guarded([](Forge& self) { self.tapExit(); }));
     state.exit = exit.btn;
   }
@@ -471,6 +483,11 @@ LocalGroupRef buildForge() {
 }
 
 }  // namespace
+
+std::function<void(ForgeBrowse&)>& forgeBrowser() {
+  static std::function<void(ForgeBrowse&)> browser;
+  return browser;
+}
 
 ForgeScene* forgeScene(const LocalGroup& scene) {
   auto f = std::any_cast<std::shared_ptr<Forge>>(&scene.data);

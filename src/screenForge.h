@@ -8,6 +8,7 @@
 // The scene's data holds a ForgeScene (tests reach it through forgeScene()).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,5 +33,18 @@ struct ForgeScene {
   bool destroyed = false;          // this visit's destroy is used
 };
 ForgeScene* forgeScene(const LocalGroup& scene);
+
+// What the shared-card browser (the "build" button) gets: the forge's work
+// area (cleared, and cleared again by the next action), its control layer
+// for card picks and questions, and a way to add buttons that go with the
+// work area.
+class PointFace;
+struct ForgeBrowse {
+  platform::GroupRef work;
+  PointFace* face = nullptr;
+  std::function<void(const BtnRef&)> addButton;
+};
+// Installed by the shared cards; empty: "build" opens nothing.
+std::function<void(ForgeBrowse&)>& forgeBrowser();
 
 }  // namespace vm

@@ -89,8 +89,13 @@ struct Rest : std::enable_shared_from_this<Rest> {
       h = icon->contentHeight();
     }
     std::string caption = get_txt("rest_" + o.id);
+    // A long caption shrinks to its cell (100 units less a margin).
+    double size = 16 * U(), tw = 0, th = 0;
+    for (platform::measureText("-" + caption + "-", mainFont(), size, tw, th); tw > 96 * U() && size > 6;
+         platform::measureText("-" + caption + "-", mainFont(), size, tw, th))
+      size -= 1;
     // One ring of outline keeps a full panel of captions cheap to draw.
-    auto text = newOutlinedText(mc, " " + caption + " ", 0, 40 * U(), mainFont(), 16 * U(), Colour{}, Colour::grey(0), 1);
+    auto text = newOutlinedText(mc, " " + caption + " ", 0, 40 * U(), mainFont(), size, Colour{}, Colour::grey(0), 1);
     if (!o.usable) mc->alpha = 0.5;
     auto b = newBtn(mc);
     b->w = w;
