@@ -102,7 +102,9 @@ std::vector<ForgeOption> forgeOptions(const std::vector<ConstTableRef>& sources,
   std::vector<std::pair<Key, double>> highest;
   for (const ConstTableRef& src : sources) {
     if (!src) continue;
-    for (const auto& [key, value] : src->fields()) {
+    for (const auto& field : src->fields()) {
+      const Key& key = field.first;
+      const Value& value = field.second;
       if (skippedKey(key) || skippedValue(value) || value.isNil() || value.isFunction()) continue;
       if (value.isNumber() && !eachNumber(key)) {
         auto it = std::find_if(highest.begin(), highest.end(), [&](const auto& h) { return h.first == key; });
