@@ -39,6 +39,25 @@ void registerForgeScreen();
 
 double U();  // scaleGraphics
 
+// What each screen's state object shares: its scene (alive until the
+// switcher removes it) and actions that run only while the screen and its
+// scene live.
+template <class Self>
+struct PointScreen : std::enable_shared_from_this<Self> {
+  std::weak_ptr<LocalGroup> scene;
+  bool alive() const {
+    auto sc = scene.lock();
+    return sc && !sc->dead;
+  }
+  std::function<void()> guarded(std::function<void(Self&)> fn) {
+    std::weak_ptr<Self> weak = this->shared_from_this();
+    return [weak, fn = std::move(fn)] {
+      auto self = weak.lock();
+      if (self && self->alive()) fn(*self);
+    };
+  }
+};
+
 // The picture at the opacity, scaled to cover the whole screen, centred,
 // over a full-screen touch area (so every touch reaches the scene, with or
 // without the picture).
@@ -76,8 +95,10 @@ PriceLabel addPriceLabel(const platform::GroupRef& parent, int price, double x, 
 
 // ---- the control layer over the run's top bar ------------------------------------
 
+class TopBar;
+
 // A point screen's control layer as the run logic and the action
-// interpreter see it: the top bar's refreshes, the gold counter coins fly
+// interpreter see it: the run's top bar (addTopBar) and its refreshes, the gold counter coins fly
 // to, the deck button cards fly to and from, the potion row.
 class PointFace : public LayerQuestFace {
  public:
@@ -103,20 +124,19 @@ class PointFace : public LayerQuestFace {
   platform::GroupRef addChainedBar(double w);
 
   const BtnList& buttons() const { return buttons_; }
-
-  struct Bar;
+  // The run's top bar in the layer (null once the layer is gone).
+  TopBar* bar() const;
 
  private:
   BtnList buttons_;
-  std::unique_ptr<Bar> bar_;
 };
 using PointFaceRef = std::shared_ptr<PointFace>;
 
 // ---- card views and card picks --------------------------------------------------
 
-// A card view of a record (placed and scaled by the caller): s is the card
-// scale (a card is 100 x 150 units of s). cls overrides the picture's and
-// frame's class.
+// The run's card view (createCardMC) of a record, placed by the caller: s
+// is the card scale (a card is 100 x 150 units of s; the body is not
+// scaled further). cls overrides the picture's and frame's class.
 struct PointCard {
   platform::GroupRef view;
   std::function<void()> restoreTitle;
@@ -126,9 +146,10 @@ struct PointCard {
 PointCard addPointCard(const platform::GroupRef& parent, const TableRef& card,
                        const std::optional<std::string>& cls, double s);
 
-// The card-pick window over the face's layer for one card. An empty list
-// shows the toast of "nothing_to_pick_from" and opens nothing; a list of one
-// card (for an upgrade: one card it may upgrade) is picked at once.
+// The run's card-pick window (showCardPick) over the face's layer for one
+// card. An empty list shows the toast of "nothing_to_pick_from" and opens
+// nothing; a list of one card (for an upgrade: one card it may upgrade) is
+// picked at once; an upgrade asks before it is taken.
 struct PointPick {
   bool resolved = false;  // picked at once, without a window
   bool open = false;      // a window is open

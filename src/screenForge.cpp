@@ -46,8 +46,7 @@ std::string valueText(const ForgeOption& o) {
   return o.value.toDisplay();
 }
 
-struct Forge : std::enable_shared_from_this<Forge> {
-  std::weak_ptr<LocalGroup> scene;
+struct Forge : PointScreen<Forge> {
   platform::GroupRef gamemc, facemc, work;
   PointFaceRef face;
   ForgeScene state;
@@ -66,17 +65,6 @@ struct Forge : std::enable_shared_from_this<Forge> {
   std::vector<SwitcherRef> switches;
   double listBase = 0;
 
-  bool alive() const {
-    auto sc = scene.lock();
-    return sc && !sc->dead;
-  }
-  std::function<void()> guarded(std::function<void(Forge&)> fn) {
-    std::weak_ptr<Forge> weak = shared_from_this();
-    return [weak, fn = std::move(fn)] {
-      auto self = weak.lock();
-      if (self && self->alive()) fn(*self);
-    };
-  }
   void addButton(const BtnRef& b) {
     workButtons.push_back(b);
     scene.lock()->buttons->push_back(b);

@@ -29,8 +29,7 @@ using platform::tween::Prop;
 const Colour kGold{1, 0.8f, 0};
 const Colour kPink{1, 0.8f, 1};
 
-struct Mini : std::enable_shared_from_this<Mini> {
-  std::weak_ptr<LocalGroup> scene;
+struct Mini : PointScreen<Mini> {
   platform::GroupRef gamemc, facemc;
   PointFaceRef face;
   MiniScene state;
@@ -38,17 +37,6 @@ struct Mini : std::enable_shared_from_this<Mini> {
   std::function<void()> exitAction;  // runs once, then is cleared
   platform::HookId hook = 0;
 
-  bool alive() const {
-    auto sc = scene.lock();
-    return sc && !sc->dead;
-  }
-  std::function<void()> guarded(std::function<void(Mini&)> fn) {
-    std::weak_ptr<Mini> weak = shared_from_this();
-    return [weak, fn = std::move(fn)] {
-      auto self = weak.lock();
-      if (self && self->alive()) fn(*self);
-    };
-  }
 
   void addExit() {
     exit = addBarButton(facemc, facemc, scene.lock()->buttons, get_txt(">>>"), contentW - 30 * U(), contentH / 2, 52,

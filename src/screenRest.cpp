@@ -25,24 +25,12 @@ namespace {
 
 using platform::tween::Prop;
 
-struct Rest : std::enable_shared_from_this<Rest> {
-  std::weak_ptr<LocalGroup> scene;
+struct Rest : PointScreen<Rest> {
   platform::GroupRef gamemc, facemc, panel;
   PointFaceRef face;
   RestScene state;
   int flights = 0;
 
-  bool alive() const {
-    auto sc = scene.lock();
-    return sc && !sc->dead;
-  }
-  std::function<void()> guarded(std::function<void(Rest&)> fn) {
-    std::weak_ptr<Rest> weak = shared_from_this();
-    return [weak, fn = std::move(fn)] {
-      auto self = weak.lock();
-      if (self && self->alive()) fn(*self);
-    };
-  }
 
   std::string hintOf(const TavernOption& o) const {
     std::string h = get_txt(o.hintId);

@@ -32,8 +32,7 @@ namespace {
 using Kind = ShopItem::Kind;
 using platform::tween::Prop;
 
-struct Shop : std::enable_shared_from_this<Shop> {
-  std::weak_ptr<LocalGroup> scene;
+struct Shop : PointScreen<Shop> {
   platform::GroupRef gamemc, facemc;
   PointFaceRef face;
   ShopScene state;
@@ -52,10 +51,6 @@ struct Shop : std::enable_shared_from_this<Shop> {
   bool exitAsked = false;
 
   ShopItem& item(std::size_t i) { return state.stock.items[i]; }
-  bool alive() const {
-    auto sc = scene.lock();
-    return sc && !sc->dead;
-  }
 
   // ---- layout ------------------------------------------------------------------
   double area() const { return contentH - 80 * U(); }
@@ -102,13 +97,6 @@ struct Shop : std::enable_shared_from_this<Shop> {
     show_wnd_question(facemc, lines, std::move(ok), [] {});
   }
 
-  std::function<void()> guarded(std::function<void(Shop&)> fn) {
-    std::weak_ptr<Shop> weak = shared_from_this();
-    return [weak, fn = std::move(fn)] {
-      auto self = weak.lock();
-      if (self && self->alive()) fn(*self);
-    };
-  }
 
   // ---- the items -----------------------------------------------------------------
   BtnRef itemButton(std::size_t i, const platform::ObjRef& obj, double w, double h) {

@@ -24,18 +24,13 @@ const std::array<platform::Color, 3> kSkullColours = {platform::Color{25 / 255.f
                                                       platform::Color{224 / 255.f, 88 / 255.f, 25 / 255.f, 1},
                                                       platform::Color{62 / 255.f, 224 / 255.f, 25 / 255.f, 1}};
 
-struct Skulls : std::enable_shared_from_this<Skulls> {
-  std::weak_ptr<LocalGroup> scene;
+struct Skulls : PointScreen<Skulls> {
   platform::GroupRef gamemc, facemc, group;
   SkullsScene state;
   Value callback;
   platform::HookId gather = 0;
   bool helped = false;
 
-  bool alive() const {
-    auto sc = scene.lock();
-    return sc && !sc->dead;
-  }
 
   void stopGather() {
     if (gather) platform::removeFrameHook(gather);

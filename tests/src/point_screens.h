@@ -11,6 +11,7 @@
 
 #include "content/catalogue.h"
 #include "content/keys.h"
+#include "core/card_pick.h"
 #include "core/loot.h"
 #include "core/packs.h"
 #include "core/question.h"
@@ -136,16 +137,39 @@ class PointScreens : public ::testing::Test {
     ASSERT_TRUE(q) << "no question window";
     tap(ok ? q->ok : q->cancel);
   }
-  // Taps the i-th card button (0-based) of the open pick window.
-  void pickInWindow(std::size_t i) {
+  // The open pick window (the top window), or null.
+  static std::shared_ptr<vm::PickMc> pickWindow() {
     vm::ModalRef top = vm::topModal();
-    ASSERT_TRUE(top) << "no pick window";
-    ASSERT_LT(i, top->buttons->size());
-    tap(top->buttons->at(i));
+    if (!top) return nullptr;
+    for (const auto& c : top->group->children())
+      if (auto p = std::dynamic_pointer_cast<vm::PickMc>(c)) return p;
+    return nullptr;
+  }
+  // Taps the i-th choice (0-based) of the open pick window: its cards in
+  // grid order, then its options. An upgrade's question is answered OK.
+  void pickInWindow(std::size_t i) {
+    auto pick = pickWindow();
+    ASSERT_TRUE(pick) << "no pick window";
+    kit.frames(40);  // the cards fly in
+    std::size_t cards = pick->cardButtons.size();
+    ASSERT_LT(i, cards + pick->options.size());
+    if (i >= cards) {
+      tap(pick->options[i - cards]);
+      return;
+    }
+    tap(pick->cardButtons[i]);
+    vm::ModalRef top = vm::topModal();
+    if (!top || pick->closed) return;
+    for (const auto& c : top->group->children())
+      if (auto conf = std::dynamic_pointer_cast<vm::FaceWindow>(c); conf && conf != pick) {
+        ASSERT_FALSE(top->buttons->empty());
+        tap(top->buttons->at(0));
+        return;
+      }
   }
   std::size_t pickChoices() const {
-    vm::ModalRef top = vm::topModal();
-    return top ? top->buttons->size() : 0;
+    auto pick = pickWindow();
+    return pick ? pick->cardButtons.size() + pick->options.size() : 0;
   }
   bool toasted(const std::string& text) const {
     for (const auto& t : toasts)

@@ -4,6 +4,8 @@
 // forge_boil.png.
 #include "src/screenForge.h"
 
+#include <algorithm>
+
 #include "content/card_obj.h"
 #include "framework/tavikLang.h"
 #include "point_screens.h"
@@ -175,4 +177,38 @@ TEST_F(ForgeScreen, TheExitNeedsTwoTapsEscapeOne) {
   open();
   kit.key("escape");
   EXPECT_TRUE(waitFor("map"));
+}
+
+TEST_F(ForgeScreen, BuildOpensTheInstalledBrowserInTheWorkAreaTheNextActionClearsIt) {
+  struct Uninstall {
+    ~Uninstall() { forgeBrowser() = nullptr; }
+  } uninstall;
+  ForgeScene& s = open();
+  // Without a browser "build" opens nothing.
+  tap(s.build);
+  kit.frames(5);
+  EXPECT_FALSE(topModal());
+  EXPECT_EQ(sceneName(), "forge");
+
+  int opened = 0;
+  BtnRef added;
+  std::weak_ptr<platform::Group> work;
+  forgeBrowser() = [&](ForgeBrowse& b) {
+    ++opened;
+    ASSERT_TRUE(b.work);
+    ASSERT_TRUE(b.face);
+    ASSERT_TRUE(b.addButton);
+    work = b.work;
+    added = newBtn(platform::newRect(b.work, 100, 100, 20, 20));
+    b.addButton(added);
+  };
+  tap(s.build);
+  EXPECT_EQ(opened, 1);
+  auto& list = *director().getCurrHandler()->buttons;
+  EXPECT_NE(std::find(list.begin(), list.end(), added), list.end());
+  // Merge clears the work area and the browser's buttons with it.
+  tap(s.merge);
+  EXPECT_TRUE(work.expired() || work.lock()->isRemoved());
+  EXPECT_EQ(std::find(list.begin(), list.end(), added), list.end());
+  EXPECT_TRUE(s.work);
 }
