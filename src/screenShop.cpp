@@ -179,7 +179,9 @@ struct Shop : PointScreen<Shop> {
     auto deckPic = platform::newImage(v.mc, "image/deck.png");
     double picH = 0;
     if (deckPic) {
-      deckPic->setScale(s / 2);
+      // The deck picture is drawn large for every screen that shows it:
+      // it stands 80 units of s high, as high as the service's hit area.
+      deckPic->setScale(80 * s / std::max(1.0, deckPic->height()));
       picH = deckPic->contentHeight();
     }
     auto caption = newOutlinedText(v.mc, get_txt("remove"), 0, -picH / 2 - 12 * U(), mainFont(), 18 * U(),

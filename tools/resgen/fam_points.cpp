@@ -163,17 +163,20 @@ void makeSwitches() {
 
 // ---- the forge's card pictures and the potion mark -----------------------------------------
 
-Canvas cardPicture(const std::string& name, Rgba base) {
-  const int w = 250, h = 190;
+// A picture of w x h pixels: a card's fills the window of the card frame
+// (168 x 124, as every card picture); the boiled potion's own card is
+// larger.
+Canvas cardPicture(const std::string& name, Rgba base, int w, int h) {
   Canvas c(w, h, base);
   c.verticalGradient(0, 0, w, h, shade(base, 1.25), shade(base, 0.55));
+  double k = h / 190.0;
   for (int i = 6; i >= 1; --i) {
     Rgba g = shade(base, 1.0 + 0.09 * (7 - i));
     g.a = 70;
-    c.fillEllipse(w / 2.0, h / 2.0, 20.0 + i * 14, 16.0 + i * 11, g);
+    c.fillEllipse(w / 2.0, h / 2.0, (20.0 + i * 14) * k, (16.0 + i * 11) * k, g);
   }
   c.noise(0x5eed, 0.05);
-  Canvas pic = icon(name, 136, rgb(0xF4EEDD)).outlined(3, rgb(0x1A1410, 220));
+  Canvas pic = icon(name, static_cast<int>(136 * k), rgb(0xF4EEDD)).outlined(3, rgb(0x1A1410, 220));
   int ox = (w - pic.w()) / 2, oy = (h - pic.h()) / 2;
   c.draw(pic, ox + 3, oy + 4, 0.45);
   c.draw(pic, ox, oy);
@@ -182,8 +185,8 @@ Canvas cardPicture(const std::string& name, Rgba base) {
 }
 
 void makeForgeCards() {
-  jpg(cardPicture("anvil-impact", rgb(0x6e7682)), "image/cards/_extra5.jpg", 82);
-  jpg(cardPicture("round-bottom-flask", rgb(0x9A7F52)), "image/cards/none/panacea.jpg", 82);
+  jpg(cardPicture("anvil-impact", rgb(0x6e7682), 168, 124), "image/cards/_extra5.jpg", 82);
+  jpg(cardPicture("round-bottom-flask", rgb(0x9A7F52), 250, 190), "image/cards/none/panacea.jpg", 82);
   const int s = 48;
   Canvas m(s, s);
   Rgba col = rgb(0x2f7f78);
