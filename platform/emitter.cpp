@@ -75,6 +75,10 @@ bool parseEmitterDef(const std::string& text, EmitterDef& d) {
   num("speedVariance", d.speedVariance);
   num("gravityX", d.gravityX);
   num("gravityY", d.gravityY);
+  num("radialAcceleration", d.radialAcceleration);
+  num("radialAccelVariance", d.radialAccelVariance);
+  num("tangentialAcceleration", d.tangentialAcceleration);
+  num("tangentialAccelVariance", d.tangentialAccelVariance);
   num("sourceVarianceX", d.sourceVarianceX);
   num("sourceVarianceY", d.sourceVarianceY);
   num("rotationStart", d.rotationStart);
@@ -115,6 +119,8 @@ void Emitter::spawn() {
   p.s1 = std::max(0.0, spread(def.finishSize, def.finishSizeVariance));
   p.r0 = spread(def.rotationStart, def.rotationStartVariance);
   p.r1 = spread(def.rotationEnd, def.rotationEndVariance);
+  p.radial = spread(def.radialAcceleration, def.radialAccelVariance);
+  p.tangential = spread(def.tangentialAcceleration, def.tangentialAccelVariance);
   auto col = [&](Color c, Color v) {
     auto ch = [&](float x, float dv) { return static_cast<float>(std::clamp(spread(x, dv), 0.0, 1.0)); };
     return Color{ch(c.r, v.r), ch(c.g, v.g), ch(c.b, v.b), ch(c.a, v.a)};
@@ -161,8 +167,15 @@ void Emitter::advance(double now) {
   dt = std::min(dt, 0.25);  // a long stall does not burst
   for (auto& p : parts_) {
     p.age += dt;
-    p.vx += def.gravityX * dt;
-    p.vy += def.gravityY * dt;
+    // Radial: along the way from the origin out; tangential: that way
+    // turned a quarter clockwise on the screen. None at the origin itself.
+    double d = std::hypot(p.x, p.y), rx = 0, ry = 0;
+    if (d > 1e-9) {
+      rx = p.x / d;
+      ry = p.y / d;
+    }
+    p.vx += (def.gravityX + rx * p.radial - ry * p.tangential) * dt;
+    p.vy += (def.gravityY + ry * p.radial + rx * p.tangential) * dt;
     p.x += p.vx * dt;
     p.y += p.vy * dt;
   }

@@ -11,6 +11,10 @@
 //                                      (0 right, 90 down: screen clockwise)
 //   "speed": 0, "speedVariance": 0                             units a second
 //   "gravityX": 0, "gravityY": 0                               units a second²
+//   "radialAcceleration": 0, "radialAccelVariance": 0,
+//   "tangentialAcceleration": 0, "tangentialAccelVariance": 0  units a second²,
+//       away from the origin and across that (positive: screen clockwise);
+//       each particle draws its own two at birth
 //   "sourceVarianceX": 0, "sourceVarianceY": 0   spawn spread around the origin
 //   "rotationStart": 0, "rotationStartVariance": 0,
 //   "rotationEnd": 0, "rotationEndVariance": 0                 degrees
@@ -44,6 +48,7 @@ struct EmitterDef {
   double startSize = 32, startSizeVariance = 0, finishSize = 32, finishSizeVariance = 0;
   double angle = 0, angleVariance = 0, speed = 0, speedVariance = 0;
   double gravityX = 0, gravityY = 0, sourceVarianceX = 0, sourceVarianceY = 0;
+  double radialAcceleration = 0, radialAccelVariance = 0, tangentialAcceleration = 0, tangentialAccelVariance = 0;
   double rotationStart = 0, rotationStartVariance = 0, rotationEnd = 0, rotationEndVariance = 0;
   Color startColor{1, 1, 1, 1}, startColorVariance{0, 0, 0, 0};
   Color finishColor{1, 1, 1, 0}, finishColorVariance{0, 0, 0, 0};
@@ -73,7 +78,7 @@ class Emitter : public DisplayObject {
 
  private:
   struct P {
-    double x, y, vx, vy, age, life, s0, s1, r0, r1;
+    double x, y, vx, vy, age, life, s0, s1, r0, r1, radial, tangential;
     Color c0, c1;
   };
   double rand01();

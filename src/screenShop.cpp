@@ -214,7 +214,7 @@ struct Shop : PointScreen<Shop> {
     if (cardLevel(*card) > 1) name = "%g%" + name + "+%g%";
     std::string hint = get_txt("remove_card_hint");
     if (auto at = hint.find("NAME"); at != std::string::npos) hint.replace(at, 4, name);
-    std::vector<std::string> lines = {get_txt("confirm"), hint, "",
+    std::vector<std::string> lines = {get_txt("confirming"), hint, "",
                                       get_txt("cost") + ": %y%" + std::to_string(item(i).price) + "%y% " +
                                           get_txt("money")};
     show_wnd_question(facemc, lines, guarded([i, card](Shop& self) { self.remove(i, card); }), [] {});

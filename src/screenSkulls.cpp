@@ -221,6 +221,9 @@ platform::EmitterDef skullSparks(float r, float g, float b, bool left) {
   // The y axis is flipped: the preset's gravity points up the screen.
   d.gravityX = left ? -150 : 150;
   d.gravityY = -50;
+  // Each side's sparks swirl away from the other's.
+  d.tangentialAcceleration = left ? 180 : -180;
+  d.tangentialAccelVariance = 180;
   d.additive = true;
   d.startColor = {r, g, b, 1};
   d.startColorVariance = {0, 0, 0, 1};

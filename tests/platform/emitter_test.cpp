@@ -106,6 +106,48 @@ TEST(Emitter, HugeNumbersInADefinitionAreClampedAndAFrameSpawnsABoundedNumber) {
   }
 }
 
+TEST(Emitter, RadialAndTangentialAccelerationBendThePaths) {
+  vmtest::Kit kit;
+  // Particles leave the origin to the right at 100 units a second; after
+  // 0.6 s the radial pull has sped them on or turned them back, and the
+  // tangential one has bent them down (clockwise) or up.
+  struct Case {
+    const char* json;
+    double xMaxAbove, xMaxBelow, yMinAbove, yMaxBelow;
+  } cases[] = {
+      {R"({})", 50, 70, -0.5, 0.5},
+      {R"({"radialAcceleration": 300})", 100, 130, -0.5, 0.5},
+      {R"({"radialAcceleration": -300})", 0, 25, -0.5, 0.5},
+      {R"({"tangentialAcceleration": 200})", 30, 70, -0.5, 60},
+      {R"({"tangentialAcceleration": -200})", 30, 70, -60, 0.5},
+  };
+  for (const auto& c : cases) {
+    EmitterDef d;
+    ASSERT_TRUE(parseEmitterDef(c.json, d)) << c.json;
+    d.maxParticles = 1;
+    d.emissionRate = 1000;  // born on the first frame
+    d.lifespan = 5;
+    d.speed = 100;
+    auto e = newEmitter(kit.stage(), d);
+    kit.advance(600);
+    ASSERT_EQ(e->particleCount(), 1u) << c.json;
+    Bounds b = e->localBounds();
+    EXPECT_GT(b.xMax, c.xMaxAbove) << c.json;
+    EXPECT_LT(b.xMax, c.xMaxBelow) << c.json;
+    EXPECT_GT(b.yMin, c.yMinAbove) << c.json;
+    EXPECT_LT(b.yMax, c.yMaxBelow) << c.json;
+    if (d.tangentialAcceleration != 0) {
+      EXPECT_GT(std::abs(b.yMax + b.yMin), 5) << c.json << ": bent";
+    }
+    e->removeSelf();
+  }
+  // A variance gives every particle its own pull.
+  EmitterDef v;
+  ASSERT_TRUE(parseEmitterDef(R"({"tangentialAccelVariance": 400, "radialAccelVariance": 1e300})", v));
+  EXPECT_DOUBLE_EQ(v.tangentialAccelVariance, 400);
+  EXPECT_TRUE(std::isfinite(v.radialAccelVariance));
+}
+
 }  // namespace
 
 namespace {
