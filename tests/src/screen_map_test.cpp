@@ -262,7 +262,8 @@ TEST_F(MapScreenTest, AnEventPointOpensItsEventAndAnOptionLeadsBackToTheMap) {
 
 TEST_F(MapScreenTest, APointWhoseScreenIsNotBuiltStaysUnvisited) {
   director().reset();
-  registerScreens();  // the game's screens only: no shop yet
+  // The map alone: the screen of its points is not in this build.
+  director().registerScreen(kMapModule, newScreenMap);
   ASSERT_TRUE(openMap());
   MapPointView* start = firstOf("battle", true);
   ASSERT_TRUE(start);
