@@ -39,7 +39,7 @@ std::string valuePhrase(const std::string& key, const Value& v) {
   if (const Table* list = v.tablePtr()) {
     Out names;
     for (const Value& tag : list->items()) names.push_back(rt::name(valueText(tag)));
-    return with(txt("event_" + key + "_specific_txt"), "NAMES", rt::join(names, ", "));
+    return with(txt("event_" + key + "_specific_txt"), "NAMES", rt::join(rt::counted(names), ", "));
   }
   if (isCardTag(v)) return with(txt("event_removecard_specific_txt"), "NAME", rt::name(v.asString()));
   return txt("event_" + key + "_" + valueText(v) + "_txt");
@@ -95,9 +95,12 @@ void phrasesOf(const Table& item, Out& arr, const Table* run) {
   }
   if (const Value* v = item.find(k::card); v && !v->isNil())
     arr.push_back(with(txt("event_card_txt"), "VAL", rt::name(valueText(*v))) + timesSuffix(item));
-  if (ConstTableRef cards = item.tbl(k::cards))
-    for (const Value& tag : cards->items())
-      arr.push_back(with(txt("event_card_txt"), "VAL", rt::name(valueText(tag))) + timesSuffix(item));
+  if (ConstTableRef cards = item.tbl(k::cards)) {
+    Out names;
+    for (const Value& tag : cards->items()) names.push_back(rt::name(valueText(tag)));
+    for (const std::string& n : rt::counted(names))
+      arr.push_back(with(txt("event_card_txt"), "VAL", n) + timesSuffix(item));
+  }
   if (const Value* v = item.find(k::relic); v && !v->isNil()) {
     if (isRelicTag(*v))
       arr.push_back(with(txt("event_relic_txt"), "VAL", getRelicNameByRid(v->asString())) + timesSuffix(item));

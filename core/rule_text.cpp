@@ -122,6 +122,23 @@ std::string valueText(const Value& v) {
   }
 }
 
+std::vector<std::string> counted(const std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, int>> seen;
+  for (const std::string& n : names) {
+    if (n.empty()) continue;
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first == n; });
+    if (it != seen.end())
+      ++it->second;
+    else
+      seen.emplace_back(n, 1);
+  }
+  std::vector<std::string> out;
+  out.reserve(seen.size());
+  for (const auto& [n, count] : seen)
+    out.push_back(count == 1 ? n : with(with(txt("name_times_VAL"), "NAME", n), "VAL", std::to_string(count)));
+  return out;
+}
+
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
   bool first = true;
@@ -349,7 +366,7 @@ void summonsPhrase(const Table& rec, const Ctx& c, const XCost& x, Out& out) {
       }
     }
   }
-  std::string text = with(txt("summons_VAL"), "VAL", join(names, ", "));
+  std::string text = with(txt("summons_VAL"), "VAL", join(counted(names), ", "));
   if (x.isX) text += with(txt("_times"), "TIMES", x.count);
   out.push_back(std::move(text));
 }

@@ -49,6 +49,10 @@ std::string num(double d);
 // texts as they are; nothing and tables give "".
 std::string valueText(const Value& v);
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
+// A list of names as a text lists them: each name once, where it first
+// stands, with its count in the phrasing of "name_times_VAL" when it
+// stands more than once ("Plasma Hare x3" instead of the name three times).
+std::vector<std::string> counted(const std::vector<std::string>& names);
 // The phrases are written in small letters, as they read inside a list; a
 // whole text starts with a capital (ASCII letters only).
 std::string capitalised(std::string s);

@@ -227,7 +227,7 @@ void addCardsPhrases(const Table& rec, Out& out) {
     if (!list) continue;
     Out names;
     for (const Value& tag : list->items()) names.push_back(name(valueText(tag)) + (up ? "+" : ""));
-    out.push_back(txt("add") + " " + join(names, ", ") + " to " + txt(pile->str() + "_hint"));
+    out.push_back(txt("add") + " " + join(counted(names), ", ") + " to " + txt(pile->str() + "_hint"));
   }
 }
 

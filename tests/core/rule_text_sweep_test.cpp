@@ -94,11 +94,15 @@ class RuleTextSweep : public ::testing::Test {
     static const std::regex placeholder(
         R"(\b(VAL|TIMES|CON|ATTR|NAMES?|TAG|TARGET|PICK|DMG|TOTAL|PRMS|EVENT|CONDITION|CTYPE|TYPE|XXX)\b)");
     static const std::regex nil(R"(\b(nil|null)\b)");
+    // A name standing twice in a row in a list ("summon Plasma Hare, Plasma
+    // Hare"): a list names each once, with its count.
+    static const std::regex repeated(R"((?:^|[\s:(])([^,:()]+?), \1(?=$|[\s,.)+]))");
     for (const Shown& s : shown) {
       EXPECT_FALSE(s.text.empty()) << s.what;
       EXPECT_FALSE(std::regex_search(s.text, placeholder)) << s.what << ": " << s.text;
       EXPECT_FALSE(std::regex_search(s.text, nil)) << s.what << ": " << s.text;
       EXPECT_EQ(s.text.find(", ,"), std::string::npos) << s.what << ": " << s.text;
+      EXPECT_FALSE(std::regex_search(s.text, repeated)) << s.what << ": " << s.text;
     }
   }
 };

@@ -105,7 +105,12 @@ const Texts& english() {
                           {"strX_hint", "Strength counts X times"},
                           {"ember_heart", "Ember Heart"},
                           {"addDmgByCard", "DMG more per VAL card (TOTAL)"},
-                          {"consume_hint", "consuming gives nothing"}};
+                          {"consume_hint", "consuming gives nothing"},
+                          {"summons_VAL", "summon VAL"},
+                          {"name_times_VAL", "NAME xVAL"},
+                          {"rabbit", "Plasma Hare"},
+                          {"sheep", "Frost Sheep"},
+                          {"event_removecard_specific_txt", "remove NAMES"}};
   return t;
 }
 
@@ -116,7 +121,7 @@ class RuleText : public ::testing::Test {
   void SetUp() override {
     setResourceDir(res);
     writeLanguage("en", english());
-    writeLanguage("fr", {{"drawX", "piochez VAL cartes"}, {"dmg", "dégâts"}});
+    writeLanguage("fr", {{"drawX", "piochez VAL cartes"}, {"dmg", "dégâts"}, {"name_times_VAL", "VAL × NAME"}});
     writeLanguage("de", {});
     resetLanguage();
     for (const char* id : {"en", "fr", "de"}) language().add_lang_xml(id);
@@ -134,6 +139,8 @@ class RuleText : public ::testing::Test {
     c.conditions->set(Key("thorns"), J(R"({"event":"turn","play":{"range":"enemies","dmg":3}})"));
     c.conditions->set(Key("echo"), J(R"({"event":"turnEnd","play":{"draw":1}})"));
     c.conditions->set(Key("aura"), J(R"({"event":"turnEnd","play":{"armor":1}})"));
+    c.pets->set(Key("plasma"), J(R"({"tag":"plasma","scin":"rabbit","passive":{"energyAdd":1}})"));
+    c.pets->set(Key("frost"), J(R"({"tag":"frost","scin":"sheep","passive":{"armor":1}})"));
     c.member("relics")->push(J(R"({"tag":"Ember Heart","rarity":0})"));
     buildRelicIndex(c);
     installCatalogue(std::move(c));
@@ -260,6 +267,25 @@ TEST_F(RuleText, PhraseOrderRangeWordsAndTheEndOfTurnPass) {
   EXPECT_EQ(desc(R"({"thorns":2})", &strong), "At turn start: 6 damage, to all enemies");
 }
 
+// A list of names names each once, where it first stands, with its count.
+TEST_F(RuleText, ANameRepeatedInAListStandsOnceWithItsCount) {
+  runCases({
+      {R"({"pets":["plasma","plasma","plasma"]})", nullptr, nullptr, 0, "Summon Plasma Hare x3"},
+      {R"({"pets":["frost","plasma","frost"]})", nullptr, nullptr, 0, "Summon Frost Sheep x2, Plasma Hare"},
+      {R"({"pets":["frost","plasma"]})", nullptr, nullptr, 0, "Summon Frost Sheep, Plasma Hare"},
+      // The stacks of a condition repeat each pet.
+      {R"({"pets":["plasma"]})", nullptr, nullptr, 2, "Summon Plasma Hare x2"},
+      {R"({"addCards":{"hand":["Shiv","Injury","Shiv"]}})", nullptr, nullptr, 0, "Add Shiv x2, Injury to your hand"},
+  });
+  EXPECT_EQ(actionLine("", *J(R"({"cards":["Shiv","Injury","Shiv"]})")), "gain Shiv x2, gain Injury.");
+  EXPECT_EQ(actionLine("", *J(R"({"removecard":["Shiv","Shiv"]})")), "remove Shiv x2.");
+  // In the language's own phrasing; English where it has none.
+  language().setLanguage("fr");
+  EXPECT_EQ(desc(R"({"pets":["plasma","plasma","plasma"]})"), "Summon 3 × Plasma Hare");
+  language().setLanguage("de");
+  EXPECT_EQ(desc(R"({"pets":["plasma","plasma"]})"), "Summon Plasma Hare x2");
+}
+
 TEST_F(RuleText, NumbersAreWrittenInTheirShortestForm) {
   // 1 / 0.3 and 0.4 x 100
   EXPECT_EQ(desc(R"({"consumePain":{"attr":"str","val":0.3}})"), "Every 3.3333333333333 Pain makes 1 Strength");
@@ -288,7 +314,7 @@ TEST_F(RuleText, TriggersSelectorsAndNestedPlays) {
        "If the target has more than 0 Strength: 3 damage"},
       {R"({"ifEnemy":{"condition":"weak","play":{"dmg":3},"otherwise":{"armor":2}}})", nullptr, nullptr, 0,
        "If the target has Weak: 3 damage, otherwise: 2 Block"},
-      {R"({"addCards":{"hand":["Shiv","Shiv"],"upgrade":true}})", nullptr, nullptr, 0, "Add Shiv+, Shiv+ to your hand"},
+      {R"({"addCards":{"hand":["Shiv","Shiv"],"upgrade":true}})", nullptr, nullptr, 0, "Add Shiv+ x2 to your hand"},
       {R"({"energy":"x","extraX":1,"nextTurn":{"draw":1}})", nullptr, nullptr, 0,
        "Next turn: draw X+1 cards, do this X+1 times"},
       {R"({"onEvent":{"event":"played_cards_3","play":{"draw":2}}})", nullptr, nullptr, 0,
