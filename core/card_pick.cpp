@@ -7,6 +7,7 @@
 #include "content/keys.h"
 #include "core/main_quest.h"
 #include "core/run_reset.h"
+#include "core/top_bar.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
 #include "framework/tavikButton.h"
@@ -155,8 +156,8 @@ void PickMc::scrollBy(double dy) {
   if (!scrollable || !cards || !isVisible || closed) return;
   double y = cards->y + dy;
   y = std::min(y, 0.0);
-  double gridH = cards->contentHeight();
-  y = std::max(y, -(gridH - contentH + 100 * S()));
+  // The last row stops at the band of the options.
+  y = std::max(y, std::min(0.0, areaBottom - gridBottom_));
   cards->y = y;
 }
 
@@ -225,7 +226,21 @@ void PickBuilder::build(const PickMcRef& pick, const platform::GroupRef& facemc,
     if (auto w = weak.lock()) w->scrollBy(dy > 0 ? -20 * S() : 20 * S());
   };
 
-  pick->cards = platform::newGroup(pick);
+  // The grid keeps below the in-run top bar and above the band of the
+  // options row and the counter (the row at 60 units above the bottom, its
+  // bars 20 units high, the counter 20 units lower).
+  const double margin = 4 * s;
+  double barBottom = topBarBottom();
+  pick->areaTop = barBottom > 0 ? barBottom - oy + margin : 0;
+  pick->areaBottom = std::max(pick->areaTop, contentH - 60 * s - 10 * s - margin);
+  // A card and its selection mark reach 79 units from its centre; the
+  // extra row spacing (the forge's author lines) lies below the card.
+  const double half = 79 * s;
+  const double below = half + std::max(0.0, pick->rowSpacing_ - 160 * s);
+  const double firstY = std::max(100 * s, pick->areaTop + half);
+
+  pick->clip = platform::newGroup(pick);
+  pick->cards = platform::newGroup(pick->clip);
   pick->marks = platform::newGroup(pick->cards);
   int columns = static_cast<int>(std::floor((contentW - 50 * s) / (120 * s)));
   columns = std::clamp(columns, 1, std::max(1, static_cast<int>(list.size())));
@@ -238,7 +253,7 @@ void PickBuilder::build(const PickMcRef& pick, const platform::GroupRef& facemc,
     v->y = sy;
     v->body->setScale(0.5);
     double tx = contentW / 2 + 120 * s * ((n - 1) % columns - columns / 2.0 + 0.5) - 10 * s;
-    double ty = 100 * s + std::floor((n - 1) / static_cast<double>(columns)) * pick->rowSpacing_;
+    double ty = firstY + std::floor((n - 1) / static_cast<double>(columns)) * pick->rowSpacing_;
     auto flying = std::make_shared<bool>(true);
     platform::tween::Params p(400 + 50.0 * n, platform::tween::Easing::Linear,
                               [flying](platform::DisplayObject&) { *flying = false; });
@@ -249,11 +264,16 @@ void PickBuilder::build(const PickMcRef& pick, const platform::GroupRef& facemc,
     b->w = 100 * s;
     b->h = 150 * s;
     std::weak_ptr<platform::Group> weakFace = facemc;
-    b->disabledFn = [flying, weakFace]() -> Value {
-      auto f = weakFace.lock();
-      return *flying || (f && confirmationOf(*f));
-    };
     std::weak_ptr<CardMc> wv = v;
+    // A card scrolled out of the area (its centre under the top bar or the
+    // band) takes no pointer.
+    b->disabledFn = [flying, weakFace, weak, wv]() -> Value {
+      auto f = weakFace.lock();
+      if (*flying || (f && confirmationOf(*f))) return true;
+      auto w = weak.lock();
+      auto view = wv.lock();
+      return w && view && w->scrollable && !w->inArea(view->y + w->cards->y);
+    };
     b->onOver = [weak, wv] {
       auto w = weak.lock();
       auto view = wv.lock();
@@ -279,10 +299,12 @@ void PickBuilder::build(const PickMcRef& pick, const platform::GroupRef& facemc,
       w->preview = nullptr;
       view->hideExtraHints();
     };
-    b->onAct([weak, wv, rec] {
+    b->act = [weak, wv, rec](std::optional<PointerPos> at) {
       auto w = weak.lock();
       auto view = wv.lock();
-      if (!w || w->closed || !view) return;
+      if (!w || w->closed || !view) return false;
+      // A tap on the part of a card that the area cuts off is no tap on it.
+      if (at && w->scrollable && !w->inArea(at->y - w->y)) return false;
       if (w->confirm_btn) {
         auto& sel = w->selection;
         auto it = std::find_if(sel.begin(), sel.end(), [&](const auto& e) { return e.first == rec; });
@@ -297,13 +319,17 @@ void PickBuilder::build(const PickMcRef& pick, const platform::GroupRef& facemc,
         if (w->callback_) w->callback_(rec, view);
         w->closeMe();
       }
-    });
+      return false;
+    };
     pick->views.push_back(v);
     pick->cardButtons.push_back(b);
     pick->modal->buttons->push_back(b);
   }
   int rows = n ? (n + columns - 1) / columns : 0;
-  pick->scrollable = rows > 2;
+  pick->gridBottom_ = rows ? firstY + (rows - 1) * pick->rowSpacing_ + below : 0;
+  // Rows that do not fit the area scroll within it, cut at its edges.
+  pick->scrollable = pick->gridBottom_ > pick->areaBottom + 0.5;
+  if (pick->scrollable) pick->clip->setMaskRect(-ox, pick->areaTop, contentW - ox, pick->areaBottom);
 
   if (pick->amount > 1) {
     std::weak_ptr<PickMc> w2 = pick;

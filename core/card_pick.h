@@ -74,6 +74,11 @@ class PickMc : public FaceWindow {
   platform::GroupRef cards;   // the grid: the selection marks first, then one view per card
   platform::GroupRef marks;   // the selection marks
   platform::RectRef dark;     // the dark background (the drag surface)
+  // The grid's area (the window's own coordinates): below the in-run top
+  // bar and above the band of the options and the counter. A grid taller
+  // than the area scrolls inside it and is cut at its edges (clip).
+  platform::GroupRef clip;
+  double areaTop = 0, areaBottom = 0;
   std::function<void()> onClose;  // the caller's close handler
   BtnRef confirm_btn;             // multi-select only
   OutlinedTextRef amounttxt;      // the counter, multi-select only
@@ -110,6 +115,9 @@ class PickMc : public FaceWindow {
   std::weak_ptr<LocalGroup> scene_;
   PickCallback callback_;
   double rowSpacing_ = 0;
+  double gridBottom_ = 0;  // the last row's lower edge, the grid not scrolled
+  // Whether a point of the window's own space lies in the grid's area.
+  bool inArea(double y) const { return y >= areaTop && y <= areaBottom; }
   bool dragArmed_ = false;
   double dragY_ = 0;
 };

@@ -68,6 +68,16 @@ TopBar* topBarOf(const platform::Group& facemc) {
   return it->second.bar.get();
 }
 
+double topBarBottom() {
+  double bottom = 0;
+  for (const auto& [layer, e] : bars()) {
+    auto l = e.layer.lock();
+    if (!l || l->isRemoved() || !l->onStage()) continue;
+    bottom = std::max(bottom, e.bar->bottomEdge());
+  }
+  return bottom;
+}
+
 bool TopBar::windowOpen() const {
   auto f = face.lock();
   return f && windowSlot(*f).open();
@@ -98,7 +108,21 @@ BarRef TopBar::addChainedBar(double tw) {
   bar->x = nextX_;
   bar->y = topY;
   nextX_ += tw / 2 + 4 * s;
+  rowBars_.push_back(bar);
   return bar;
+}
+
+double TopBar::bottomEdge() const {
+  auto f = face.lock();
+  if (!f || f->isRemoved()) return 0;
+  double bottom = 0;
+  auto take = [&](const platform::DisplayObject* o) {
+    if (o && !o->isRemoved() && o->isVisible) bottom = std::max(bottom, o->contentBounds().yMax);
+  };
+  for (const auto& b : rowBars_) take(b.lock().get());
+  take(pauseGroup_.get());
+  for (const RelicIcon& icon : relicIcons) take(icon.mc.get());
+  return bottom;
 }
 
 void TopBar::addBarText(const BarRef& bar, OutlinedTextRef& txt, const std::string& text, double x, double anchor) {

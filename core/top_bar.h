@@ -87,6 +87,10 @@ class TopBar : public RunFace {
   void showScores();
 
   bool hasEnergyBar() const { return static_cast<bool>(mpTxt); }
+  // The content y of the strip's lowest edge: its bars, the pause button
+  // and, while shown, the relic row (windows over a run screen keep below
+  // it). 0 once the layer is gone.
+  double bottomEdge() const;
   // The layer's window slot holds a window.
   bool windowOpen() const;
 
@@ -98,6 +102,7 @@ class TopBar : public RunFace {
   void tapRelic(const std::string& tag);
   BtnRef controlOf(const platform::ObjRef& obj, double w, double h);
   double nextX_ = 0;
+  std::vector<std::weak_ptr<platform::DisplayObject>> rowBars_;  // every bar of the row
   std::shared_ptr<const RuleUnit> hero_;  // given to the last rebuild of the row
   platform::GroupRef relicRow_;
   platform::GroupRef pauseGroup_;
@@ -108,6 +113,9 @@ class TopBar : public RunFace {
 TopBar& addTopBar(const platform::GroupRef& facemc, const BtnList& buttons, bool energy = false);
 // The strip of a layer, or null.
 TopBar* topBarOf(const platform::Group& facemc);
+// The lowest edge (content y) of the strips on the stage, 0 without one:
+// how far down the top of the screen is taken.
+double topBarBottom();
 
 // The run score: 5 floors + 2 kills + 10 / 20 / 30 elites of levels 1 / 2
 // / 3 + 50 bosses + 20 skulls (run statistics; a missing one counts 0).

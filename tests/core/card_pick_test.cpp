@@ -9,6 +9,8 @@
 #include "content/card_obj.h"
 #include "core/main_quest.h"
 #include "core/top_bar.h"
+#include "content/data_relics.h"
+#include "framework/director.h"
 #include "framework/value_json.h"
 #include "platform/tween.h"
 #include "view_fixture.h"
@@ -185,8 +187,11 @@ TEST_F(CardPick, ALongGridScrollsByWheelAndDragWithinItsLimits) {
   kit.wheel(640, 400, -40);
   EXPECT_DOUBLE_EQ(w->cards->y, 0);  // never below its top
   for (int i = 0; i < 100; ++i) kit.wheel(640, 400, 40);
-  double lowest = -(w->cards->contentHeight() - contentH + 100 * s);
-  EXPECT_NEAR(w->cards->y, lowest, 1);
+  // At its lowest the last row stands just above the band of the options.
+  double lastBottom = w->views.back()->contentBounds().yMax;
+  EXPECT_LE(lastBottom, w->areaBottom);
+  EXPECT_GT(lastBottom, w->areaBottom - 20 * s);
+  EXPECT_LT(w->areaBottom, contentH - 70 * s);  // the options' bars reach 70 units up
   // Dragging on the dark background between the cards.
   w->scrollBy(1e6);
   double gapX = w->views[0]->x + 60 * s;  // between the first two columns
@@ -194,9 +199,13 @@ TEST_F(CardPick, ALongGridScrollsByWheelAndDragWithinItsLimits) {
   EXPECT_NEAR(w->cards->y, -200, 1);
   EXPECT_FALSE(w->closed);  // a drag is no tap
 
-  // A short grid does not scroll.
+  // A grid that fits does not scroll; two rows no longer fit above the
+  // band of a screen 360 units high, and scroll.
   w->closeMe();
-  auto small = showCardPick(facemc, scene->buttons, 300, 40, cards(6)).window;
+  auto two = showCardPick(facemc, scene->buttons, 300, 40, cards(6)).window;
+  EXPECT_TRUE(two->scrollable);
+  two->closeMe();
+  auto small = showCardPick(facemc, scene->buttons, 300, 40, cards(4)).window;
   land();
   EXPECT_FALSE(small->scrollable);
   kit.wheel(640, 400, 40);
@@ -360,6 +369,132 @@ TEST_F(CardPick, TheActionInterpretersPicksOpenHereAndCloseOnceHoweverTheyEnd) {
   EXPECT_FALSE(ask());
   EXPECT_EQ(closes, 2);
   cardPickWindow() = nullptr;
+}
+
+// A run screen opened through the scene switcher with the in-run top bar
+// and a row of relics: the deck window its deck bar opens, and a pick of
+// two with its options and counter. At every scroll position what shows
+// of the cards stays clear of the top bar and of the band of the options.
+TEST_F(CardPick, TheGridKeepsClearOfTheTopBarAndTheOptionsAtEveryScroll) {
+  int owned = 0;
+  for (const Value& r : relics()->items()) {
+    const Table& rec = *r.tablePtr();
+    if (rec.flag(k::hidden) || owned >= 8) continue;
+    run->tbl(k::relics)->set(Key(rec.str(k::tag)), true);
+    ++owned;
+  }
+  TableRef deck = cards(15);
+  run->set(k::deck, deck);
+  platform::GroupRef face;
+  director().registerScreen("src/screenPickCheck", [&face](const Value&) {
+    auto g = std::make_shared<LocalGroup>();
+    g->name = "pickcheck";
+    auto bg = platform::newRect(g, contentW / 2, contentH / 2, contentW, contentH);
+    bg->setFillColor(0.2f, 0.17f, 0.22f);
+    face = platform::newGroup(g);
+    addTopBar(face, g->buttons);
+    inject(g, g->buttons);
+    return g;
+  });
+  director().changeScene("src/screenPickCheck");
+  kit.frame();
+  TopBar* bar = face ? topBarOf(*face) : nullptr;
+  ASSERT_TRUE(bar);
+  ASSERT_FALSE(bar->relicIcons.empty());
+  double s = scaleGraphics;
+
+  auto boundsOf = [](const platform::DisplayObject& o) { return o.contentBounds(); };
+  auto overlap = [](const platform::Bounds& a, const platform::Bounds& b) {
+    return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+  };
+  // What shows of a card: its box cut to the grid's area while the grid scrolls.
+  auto shown = [](const PickMc& w, const CardMc& v) {
+    platform::Bounds b = v.contentBounds();
+    if (w.clip->hasMaskRect()) {
+      platform::Bounds m = w.clip->maskRect();
+      b.yMin = std::max(b.yMin, m.yMin + w.y);
+      b.yMax = std::min(b.yMax, m.yMax + w.y);
+    }
+    return b;
+  };
+  auto check = [&](const PickMc& w, const std::string& where) {
+    SCOPED_TRACE(where);
+    std::vector<platform::Bounds> taken;  // the strip's pieces, the options and the counter
+    for (int i = 0; i < face->numChildren(); ++i) {
+      const auto& o = face->child(i);
+      // The relic row's name and rule lines show only while a relic is
+      // hovered, which no open window lets happen.
+      if ((o == bar->nameLine && bar->nameLine->text.empty()) || (o == bar->ruleLine && bar->ruleLine->text.empty()))
+        continue;
+      platform::Bounds b = boundsOf(*o);
+      if (o->isVisible && b.width() > 0 && b.height() > 0) taken.push_back(b);
+    }
+    for (const auto& icon : bar->relicIcons) taken.push_back(boundsOf(*icon.mc));
+    for (const auto& o : w.options) taken.push_back(boundsOf(*o->obj));
+    if (w.amounttxt) taken.push_back(boundsOf(*w.amounttxt));
+    int visible = 0;
+    for (std::size_t i = 0; i < w.views.size(); ++i) {
+      platform::Bounds b = shown(w, *w.views[i]);
+      if (b.height() <= 0) continue;
+      ++visible;
+      for (const auto& t : taken)
+        EXPECT_FALSE(overlap(b, t)) << "card " << i << " at y " << b.yMin << ".." << b.yMax << " meets " << t.yMin
+                                    << ".." << t.yMax;
+    }
+    EXPECT_GT(visible, 0);
+  };
+  auto uncut = [&](const PickMc& w, std::size_t i) {
+    platform::Bounds b = w.views[i]->contentBounds(), c = shown(w, *w.views[i]);
+    return std::abs(b.yMin - c.yMin) < 0.5 && std::abs(b.yMax - c.yMax) < 0.5;
+  };
+
+  // The deck bar opens the deck, view-only: 15 cards, four rows.
+  tap(bar->book);
+  auto deckWindow = std::dynamic_pointer_cast<PickMc>(windowSlot(*face).open());
+  ASSERT_TRUE(deckWindow);
+  land();
+  EXPECT_TRUE(deckWindow->scrollable);
+  EXPECT_GE(deckWindow->areaTop, bar->bottomEdge());
+  check(*deckWindow, "deck, top");
+  EXPECT_TRUE(uncut(*deckWindow, 0));  // the first row whole below the bar
+  kit.frames(2);
+  kit.screenshot(shotPath("pick_deck_top.png"));
+  for (int i = 0; i < 6; ++i) kit.wheel(640, 400, 40);
+  check(*deckWindow, "deck, half way");
+  for (int i = 0; i < 100; ++i) kit.wheel(640, 400, 40);
+  check(*deckWindow, "deck, lowest");
+  EXPECT_TRUE(uncut(*deckWindow, deckWindow->views.size() - 1));  // the last row whole above the band
+  kit.frames(2);
+  kit.screenshot(shotPath("pick_deck_lowest.png"));
+  kit.key("escape");
+  EXPECT_TRUE(deckWindow->closed);
+
+  // A pick of two with Cancel, as a reward offers it.
+  auto w = showCardPick(face, bar->buttons, bar->book->x, bar->book->y, cards(7), 2, false, recorder()).window;
+  ASSERT_TRUE(w);
+  w->addOption(get_txt("cancel"), {});
+  land();
+  kit.advance(1000);  // the options faded in
+  check(*w, "pick, top");
+  tapView(w, 1);
+  for (int i = 0; i < 100; ++i) kit.wheel(640, 400, 40);
+  check(*w, "pick, lowest");
+  EXPECT_TRUE(uncut(*w, w->views.size() - 1));
+  kit.frames(2);
+  kit.screenshot(shotPath("pick_two_lowest.png"));
+  // Scrolled half a row: a tap on the bar's height over the cut-off top of a
+  // card is no tap on the card.
+  for (int i = 0; i < 100; ++i) kit.wheel(640, 400, -40);
+  for (int i = 0; i < 2; ++i) kit.wheel(640, 400, 40);
+  const CardMcRef& first = w->views[0];
+  platform::Bounds fb = first->contentBounds();
+  ASSERT_LT(fb.yMin, w->areaTop + w->y);
+  std::size_t before = w->selection.size();
+  kit.tap(first->contentBounds().xMin + 20 * s, (fb.yMin + w->areaTop + w->y) / 2);
+  EXPECT_EQ(w->selection.size(), before);
+  kit.tap(first->contentBounds().xMin + 20 * s, w->areaTop + w->y + 20 * s);  // its part below the bar
+  EXPECT_EQ(w->selection.size(), before + 1);
+  w->closeMe();
 }
 
 TEST_F(CardPick, ThePickWindowOverABar) {
