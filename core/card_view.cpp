@@ -394,8 +394,11 @@ void CardMc::defaultTitle() {
   }
   ntxt->setText(name);
   ntxt->setTextColor(c.r, c.g, c.b);
+  // Smaller down to a size that still reads on a card of the hand, then
+  // narrowed: a long name keeps its height rather than shrinking away.
   double size = ntxt->getSize();
-  while (ntxt->getWidth() > 74 * _scale && size > 5) {
+  const double smallest = std::max(5.0, std::floor(kTitleSmallest * _scale));
+  while (ntxt->getWidth() > 74 * _scale && size > smallest) {
     size -= 1;
     ntxt->setSize(size);
   }

@@ -48,6 +48,9 @@ namespace vm {
 // by side in the window's width, cardScaleMax (a hovered or held card) from
 // kCardScaleLow up to the scale at which the card is as tall as the window.
 inline constexpr double kCardScaleLow = 0.25;
+// The smallest font size of a card's title (design units times the card
+// scale; it starts at 13): a longer name is narrowed instead.
+inline constexpr double kTitleSmallest = 11;
 struct CardScaleBounds {
   double lo = kCardScaleLow, minHi = 0, maxHi = 0;
 };

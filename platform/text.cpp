@@ -229,6 +229,25 @@ void Text::draw(SDL_Renderer* r, const Affine& m, float alpha) {
   double w = width(), h = height();
   double x0 = -anchorX * w, y0 = -anchorY * h;
   double tw = tex_->w * sx_;
+  // One line shown at well under its size: the picture of the size it shows.
+  TextureRef tex = tex_;
+  double shownSize = size_ * std::hypot(m.c, m.d) * sy_;
+  if (wrap_ <= 0 && text_.find('\n') == std::string::npos && shownSize < size_ * 0.8 && shownSize >= 4) {
+    long px = std::lround(shownSize);
+    if (!shown_ || shownFor_.lock() != tex_ || shownPx_ != px) {
+      std::string key = cacheKey(text_, font_, static_cast<double>(px), 0, align_);
+      shown_ = textCache().get(key);
+      if (!shown_) {
+        shown_ = renderText(text_, font_, static_cast<double>(px), 0, align_);
+        if (shown_) textCache().put(key, shown_);
+      }
+      shownFor_ = tex_;
+      shownPx_ = px;
+    }
+    if (shown_) tex = shown_;
+  } else {
+    shown_ = nullptr;
+  }
   // Wrapped centred or right-aligned text sits inside its wrap width.
   if (tw < w) x0 += (align_ == TextAlign::Center) ? (w - tw) / 2 : (align_ == TextAlign::Right ? w - tw : 0);
   double br = detail::effectBrightness(effect_.get());
@@ -245,10 +264,10 @@ void Text::draw(SDL_Renderer* r, const Affine& m, float alpha) {
       ec.b *= k;
     }
   }
-  detail::drawTexture(r, tex_->tex, tex_->w, tex_->h, nullptr, x0, y0, tw, h, m, ec, a, blendMode);
+  detail::drawTexture(r, tex->tex, tex->w, tex->h, nullptr, x0, y0, tw, h, m, ec, a, blendMode);
   if (br > 0) {
     float v = static_cast<float>(std::min(1.0, br));
-    detail::drawTexture(r, tex_->tex, tex_->w, tex_->h, nullptr, x0, y0, tw, h, m, Color{v, v, v, 1}, a, BlendMode::Add);
+    detail::drawTexture(r, tex->tex, tex->w, tex->h, nullptr, x0, y0, tw, h, m, Color{v, v, v, 1}, a, BlendMode::Add);
   }
 }
 

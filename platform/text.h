@@ -54,6 +54,11 @@ class Text : public DisplayObject {
   // How many times the texture was made (tests, benchmarks).
   int renders() const { return renders_; }
   TextureRef texture() const;
+  // The picture the last draw used: a one-line text shown at well under
+  // its size is drawn from a picture made at the size it shows (small
+  // glyphs made for their size read better than a large picture scaled
+  // down); it fills the same rectangle, so the text's measures stay.
+  TextureRef shownTexture() const { return shown_ ? shown_ : tex_; }
 
  private:
   void ensure() const;
@@ -63,6 +68,9 @@ class Text : public DisplayObject {
   mutable TextureRef tex_;
   mutable bool dirty_ = true;
   mutable int renders_ = 0;
+  TextureRef shown_;            // the picture of the shown size, while one is used
+  std::weak_ptr<Texture> shownFor_;  // the picture of the text's own size it was made for
+  long shownPx_ = 0;
   double sx_ = 1, sy_ = 1;  // from setWidth/setHeight
 };
 

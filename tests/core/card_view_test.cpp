@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "content/card_obj.h"
 #include "framework/value_json.h"
 #include "view_fixture.h"
@@ -265,6 +267,9 @@ TEST_F(CardView, EveryCardOfTheCatalogueFitsItsFrameInEnglishAndInChinese) {
           EXPECT_LE(v->dtxt->width(), v->textBoxW() + 0.5);
           EXPECT_LE(v->dtxt->height(), v->textBoxH() + 0.5);
           EXPECT_LE(v->ntxt->getWidth() * v->ntxt->xScale, 74 * s + 0.5);
+          // A long name keeps at least 11 of the title's 13 units of height
+          // and is narrowed instead, so it still reads on a small card.
+          EXPECT_GE(v->ntxt->getSize(), std::floor(11 * s));
           EXPECT_TRUE(v->picture);
           EXPECT_TRUE(v->typeMark);
           for (const auto& l : lines) ADD_FAILURE() << l;

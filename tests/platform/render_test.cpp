@@ -316,6 +316,52 @@ TEST(Render, TextDrawsAndIsRenderedOnlyWhenItChanges) {
   EXPECT_GT(wrapped->height(), one->height() * 2.5);
 }
 
+// One line shown at well under its size (a card title in the hand) is drawn
+// from a picture made at the size it shows, in the rectangle of its own
+// size; wrapped texts and texts at their size keep their picture.
+TEST(Render, ASmallShownLineIsDrawnFromAPictureOfItsShownSize) {
+  vmtest::Kit kit;
+  auto g = newGroup(kit.stage());
+  g->x = 640;
+  g->y = 360;
+  auto t = newText(g, "Plasma Cannonade", 0, 0, "main", 26);
+  t->setFillColor(1, 1, 1);
+  auto wrapped = newText(g, "Plasma Cannonade", 0, 100, "main", 26, 400);
+  double w = t->width(), h = t->height();
+  kit.frame();
+  EXPECT_EQ(t->shownTexture(), t->texture());  // at its own size
+  g->setScale(0.4);
+  kit.frame();
+  TextureRef shown = t->shownTexture();
+  ASSERT_TRUE(shown);
+  EXPECT_NE(shown, t->texture());
+  EXPECT_NEAR(shown->h, t->texture()->h * 0.4, 3);
+  EXPECT_EQ(wrapped->shownTexture(), wrapped->texture());
+  EXPECT_DOUBLE_EQ(t->width(), w);  // the measures stay
+  EXPECT_DOUBLE_EQ(t->height(), h);
+  EXPECT_EQ(t->renders(), 1);
+  // Drawn where the large picture would be: lit pixels only inside its box.
+  Bounds b = t->contentBounds();
+  int lit = 0, outside = 0;
+  for (int y = static_cast<int>(b.yMin) - 6; y < b.yMax + 6; ++y)
+    for (int x = static_cast<int>(b.xMin) - 6; x < b.xMax + 6; ++x) {
+      if (kit.pixel(x, y).r < 128) continue;
+      bool in = x >= b.xMin - 1 && x <= b.xMax + 1 && y >= b.yMin - 1 && y <= b.yMax + 1;
+      (in ? lit : outside) += 1;
+    }
+  EXPECT_GT(lit, 20);
+  EXPECT_EQ(outside, 0);
+  // Back at its size: its own picture again; a new text, a new small picture.
+  g->setScale(1);
+  kit.frame();
+  EXPECT_EQ(t->shownTexture(), t->texture());
+  g->setScale(0.4);
+  t->setText("Frostbite Jab");
+  kit.frame();
+  EXPECT_NE(t->shownTexture(), shown);
+  EXPECT_NE(t->shownTexture(), t->texture());
+}
+
 TEST(Capture, ObjectAtNaturalSizeAndWholeStage) {
   vmtest::Kit kit;
   auto g = newGroup(kit.stage());
