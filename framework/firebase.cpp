@@ -4,7 +4,9 @@
 #include <unordered_map>
 
 #include "framework/globals.h"
+#include "framework/hooks.h"
 #include "framework/log.h"
+#include "framework/tavikScale.h"
 #include "framework/value_json.h"
 #include "platform/http.h"
 
@@ -62,13 +64,51 @@ std::string DbPath::text() const {
   return out;
 }
 
-std::string hideSecrets(std::string text) {
-  for (const std::string& token : secrets()) {
-    for (const std::string& t : {token, percentEncode(token)}) {
-      for (std::size_t at = text.find(t); at != std::string::npos; at = text.find(t, at + 3))
-        text.replace(at, t.size(), "***");
+namespace {
+// A secret as it may stand in a text: as it is, percent-encoded, and as a
+// form value (a blank as "+").
+void hideForms(std::string& text, const std::string& secret) {
+  if (secret.empty()) return;
+  std::string encoded = percentEncode(secret), form;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded.compare(i, 3, "%20") == 0) {
+      form += '+';
+      i += 2;
+    } else {
+      form += encoded[i];
     }
   }
+  for (const std::string& t : {secret, encoded, form}) {
+    for (std::size_t at = text.find(t); at != std::string::npos; at = text.find(t, at + 3))
+      text.replace(at, t.size(), "***");
+  }
+}
+
+// The cloud PIN of the settings, and the one the scale file carries; only
+// one of the PIN's length (a shorter text is no PIN the save server takes,
+// and hiding it would cut every such digit out of the texts).
+std::vector<std::string> pins() {
+  std::vector<std::string> out;
+  auto take = [&](std::string pin) {
+    if (pin.size() >= 4) out.push_back(std::move(pin));
+  };
+  if (const TableRef& s = settings()) {
+    const Value& p = s->get("playerPIN");
+    if (p.isString()) take(p.asString());
+    else if (p.isNumber()) take(p.toDisplay());
+  }
+  if (playerPIN) take(*playerPIN);
+  return out;
+}
+
+// Toasts, console lines and bug reports made through the hooks keep the
+// secrets hidden too.
+[[maybe_unused]] const bool kFilterSet = (setSecretFilter([](std::string_view t) { return hideSecrets(std::string(t)); }), true);
+}  // namespace
+
+std::string hideSecrets(std::string text) {
+  for (const std::string& token : secrets()) hideForms(text, token);
+  for (const std::string& pin : pins()) hideForms(text, pin);
   return text;
 }
 

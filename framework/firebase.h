@@ -119,9 +119,10 @@ std::shared_ptr<Firebase> firebase(std::string url, std::string authToken = "");
 // and "coop". Null while no address is set: that feature plays offline.
 std::shared_ptr<Firebase> database(std::string_view which);
 
-// The text with every access token that any client was given (and its
-// encoded form) replaced by "***"; for texts that leave the game (bug
-// reports) or reach the console.
+// The text with every access token that any client was given and the
+// cloud PIN (of the settings and of the scale file), each also in its
+// encoded forms, replaced by "***"; for texts that leave the game (bug
+// reports) or reach the console or a toast.
 std::string hideSecrets(std::string text);
 
 // Percent-encodes every byte except letters, digits and "-_.~".

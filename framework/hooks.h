@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vm {
@@ -16,5 +17,11 @@ using TextSink = std::function<void(std::string_view)>;
 using BugSink = std::function<void(std::string_view title, std::string_view details)>;
 void setToastSink(TextSink sink);
 void setBugSink(BugSink sink);
+
+// What both pass on (toast, console line, bug report) goes through the
+// filter first: the framework's hides the secrets (the cloud PIN and the
+// databases' access tokens) it knows of. No filter: passed on as it is.
+using SecretFilter = std::function<std::string(std::string_view)>;
+void setSecretFilter(SecretFilter filter);
 
 }  // namespace vm

@@ -20,7 +20,9 @@
 #include "framework/hooks.h"
 #include "framework/modal.h"
 #include "framework/log.h"
+#include "framework/firebase.h"
 #include "framework/tavikBase64.h"
+#include "framework/tavikBugtracker.h"
 #include "framework/tavikHelper.h"
 #include "framework/tavikHints.h"
 #include "framework/tavikLang.h"
@@ -65,6 +67,15 @@ class Cloud : public ::testing::Test {
     kit.stage()->insert(scene);
     inject(scene, scene->buttons);
     facemc = platform::newGroup(scene);
+    // Bug reports go to the loopback database, whose access token is a
+    // secret as much as the PIN.
+    BugTracker::Options o;
+    o.databaseUrl = vmtest::DbServer::shared().base("__auth");
+    o.authToken = vmtest::DbServer::kToken;
+    o.simulator = false;
+    tracker = std::make_shared<BugTracker>(o);
+    installBugTracker(tracker);
+    vmtest::DbServer::shared().takeLog();
     settings()->set("playerName", kName);
     settings()->set("playerPIN", kPin);
     settings()->set("cloudServer", server().base());
@@ -80,12 +91,33 @@ class Cloud : public ::testing::Test {
     kit.frames(30);
     setDocumentsDir("");
     platform::clock::setFixedStep(1000.0 / 60.0);
-    // Whatever happened, the PIN reached no console line and no toast.
-    for (const std::string& pin : {std::string(kPin), formEncode(kPin)}) {
-      for (auto& l : lines) EXPECT_EQ(l.find(pin), std::string::npos) << l;
-      for (auto& t : toasts) EXPECT_EQ(t.find(pin), std::string::npos) << t;
-    }
+    // Whatever happened, the PIN reached no console line, no toast and no
+    // bug report, and the database's token no line, toast or report either.
+    http::pollUntilIdle(5000);
+    installBugTracker(nullptr);
+    playerPIN.reset();
+    expectNoSecret(lines);
+    expectNoSecret(toasts);
+    expectNoSecret(bugReports());
   }
+  // The bug reports the database received since the last call: address
+  // (without the access token it is asked with) and body.
+  std::vector<std::string> bugReports() {
+    std::vector<std::string> out;
+    TableRef seen = vmtest::DbServer::shared().takeLog();
+    for (const Value& e : seen->items()) {
+      const std::string url = e.get("url").asString();
+      if (url.find("/bugs/") != std::string::npos)
+        out.push_back(url.substr(0, url.find('?')) + " " + e.get("body").asString());
+    }
+    return out;
+  }
+  static void expectNoSecret(const std::vector<std::string>& texts) {
+    const std::string token = vmtest::DbServer::kToken;
+    for (const std::string& secret : {std::string(kPin), formEncode(kPin), token, percentEncode(token)})
+      for (const auto& t : texts) EXPECT_EQ(t.find(secret), std::string::npos) << t;
+  }
+  std::shared_ptr<BugTracker> tracker;
 
   // Frames until every request is answered (at most 10 s of real time).
   void settle() {
@@ -396,6 +428,37 @@ TEST_F(Cloud, AnAnswerForAScreenThatIsGoneDoesNothing) {
   EXPECT_FALSE(window());
   ASSERT_TRUE(loading_wnd());  // left to its time-out
   EXPECT_FALSE(loading_wnd()->dead);
+}
+
+// Texts that carry the PIN or the token on their way into a report (an
+// explicit report, an error nothing caught, a toast of an answer that
+// repeats them) reach the database, the console and the screen without
+// them.
+TEST_F(Cloud, ABugReportCarriesNeitherThePinNorAnAccessToken) {
+  put("save04.json", kProfile);
+  saveCloud();
+  settle();
+  const std::string token = vmtest::DbServer::kToken;
+  const std::string form = "user_id=annabelle&pin=" + formEncode(kPin) + "&sid=0";
+  reportBug("cloud request", form + ", pin " + kPin + ", token " + token);
+  tracker->onUnhandledError("no answer to " + form, "at " + server().base() + "?auth=" + percentEncode(token));
+  show_msg(std::string("error: wrong pin ") + kPin);
+  // A PIN the scale file carries counts as much as the one of the settings.
+  settings()->set("playerPIN", "");
+  playerPIN = kPin;
+  reportBug("scale file", std::string("pin ") + kPin);
+  settle();
+  EXPECT_EQ(tracker->reportsPosted(), 3);
+  std::vector<std::string> reports = bugReports();
+  EXPECT_GE(reports.size(), 3u);
+  expectNoSecret(reports);
+  EXPECT_EQ(lastToast(), "error: wrong pin ***");
+  // A text shorter than a PIN is none: nothing is cut out for it.
+  playerPIN.reset();
+  settings()->set("playerPIN", "12");
+  show_msg("cards uploaded: 12");
+  EXPECT_EQ(lastToast(), "cards uploaded: 12");
+  settings()->set("playerPIN", kPin);
 }
 
 TEST_F(Cloud, CardsUploadCountsTheUploadsTheDatabaseConfirmed) {
