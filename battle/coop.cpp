@@ -418,10 +418,19 @@ void CoopBattle::frame() {
     postIntents();
   }
   if (ready_.empty() || !idle()) return;
-  auto next = std::min_element(ready_.begin(), ready_.end(), [](const Held& a, const Held& c) {
-    if (a.timestamp != c.timestamp) return a.timestamp < c.timestamp;
-    return a.seat != c.seat ? a.seat < c.seat : a.seq < c.seq;
-  });
+  // While an entry of this device is on its way to the database, the
+  // others' entries wait: one of them may follow from it (the host's part
+  // of this player's card, an orb that card made), so here too it comes
+  // first, as it did on the device that resolved it.
+  const bool ownInFlight = !inFlight_.empty();
+  auto next = ready_.end();
+  for (auto it = ready_.begin(); it != ready_.end(); ++it) {
+    if (ownInFlight && it->seat != seat_) continue;
+    if (next == ready_.end() || it->timestamp < next->timestamp ||
+        (it->timestamp == next->timestamp && (it->seat != next->seat ? it->seat < next->seat : it->seq < next->seq)))
+      next = it;
+  }
+  if (next == ready_.end()) return;
   Held h = std::move(*next);
   ready_.erase(next);
   nextSeq_[h.seat] = h.seq + 1;

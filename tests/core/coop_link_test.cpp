@@ -131,7 +131,8 @@ TEST(CoopLink, TwoDevicesFightOneBattleThroughTheDatabase) {
   const std::vector<Case> cases = {{"both prompt", {"", ""}},
                                    {"a slow guest", {"", "__slow40"}},
                                    {"answers overtaking each other", {"__jitter60", "__jitter45"}},
-                                   {"lost answers on both sides", {"__lossy4", "__lossy3"}}};
+                                   {"lost answers on both sides", {"__lossy4", "__lossy3"}},
+                                   {"a lossy host and a jittery guest", {"__lossy5", "__jitter60"}}};
   std::uint64_t seed = 3;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
