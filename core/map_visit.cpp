@@ -6,6 +6,7 @@
 #include "content/keys.h"
 #include "content/run_content.h"
 #include "core/deck.h"
+#include "core/run_reset.h"
 #include "core/stats.h"
 #include "framework/tavikLang.h"
 
@@ -108,11 +109,8 @@ bool giftGreenSkull(Table& run) {
 }
 
 void tidyUndecidedLoot(Table& run) {
-  TableRef eloot = run.tbl(k::eloot);
-  if (!eloot) {
-    eloot = Table::make();
-    run.set(k::eloot, eloot);
-  }
+  TableRef eloot = runListField(run, k::eloot);
+  eloot->readAsArray = true;  // stored as a list, also once emptied
   auto& items = eloot->mutableItems();
   std::erase_if(items, [](const Value& v) {
     const Table* e = v.tablePtr();

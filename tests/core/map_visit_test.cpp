@@ -133,6 +133,11 @@ TEST_F(MapVisit, TheArrivalTidiesTheLootAndGivesTheGreenSkullOnce) {
   tidyUndecidedLoot(*run);
   EXPECT_EQ(run->tbl("eloot")->size(), 0u);
   EXPECT_EQ(run->num("cardsreward"), 5);
+  // Made or emptied, the run file keeps a list.
+  EXPECT_EQ(dumpJson(run->get("eloot")), "[]");
+  run->set("eloot", json(R"([{"ltype":"card","dead":true}])"));
+  tidyUndecidedLoot(*run);
+  EXPECT_EQ(dumpJson(run->get("eloot")), "[]");
 
   // A map of act 1 without a skull point: once; a map with one, or act 4: never.
   run->set("relics", Table::make());
