@@ -14,6 +14,7 @@
 #include "content/keys.h"
 #include "core/act_map.h"
 #include "core/card_pick.h"
+#include "core/card_view.h"
 #include "core/deck.h"
 #include "core/main_quest.h"
 #include "core/packs.h"
@@ -858,6 +859,8 @@ void BattleScene::handle(const battle::BattleEvent& ev) {
           if (e.text) show_msg(get_txt(*e.text));
         } else if constexpr (std::is_same_v<T, EvSound>) {
           sound_play(e.id.str());
+        } else if constexpr (std::is_same_v<T, EvCoopCard>) {
+          showCoopCard(e);
         } else if constexpr (std::is_same_v<T, EvCard>) {
           b.dirty.piles = true;
         } else if constexpr (std::is_same_v<T, EvEnd>) {
@@ -865,6 +868,24 @@ void BattleScene::handle(const battle::BattleEvent& ev) {
         }
       },
       ev);
+}
+
+// A player's hand card in a co-op battle, on every device: the card at the
+// screen's centre (with its player's class), which after a second rises 50,
+// shrinks to a quarter and fades out over 500 ms.
+void BattleScene::showCoopCard(const battle::EvCoopCard& e) {
+  battle::Battle& b = *battle;
+  if (!e.card || !b.valid(e.source)) return;
+  std::optional<std::string> cls;
+  if (const Value* c = b.unit(e.source).record->find(k::class_); c && c->isString()) cls = c->asString();
+  CardMcRef v = createCardMC(facemc, e.card->deepCopy(), nullptr, cls);
+  if (!v) return;
+  v->x = contentW / 2;
+  v->y = contentH / 2;
+  tweened_.push_back(v);
+  tw::to(v, {{tw::Prop::Alpha, 0}, {tw::Prop::Y, contentH / 2 - 50}, {tw::Prop::XScale, 0.25}, {tw::Prop::YScale, 0.25}},
+         tw::Params(500, tw::Easing::OutQuad, [](platform::DisplayObject& o) { o.removeSelf(); }, 1000));
+  coopCards.push_back(v);
 }
 
 // A walking figure moves 30 * s field units a frame toward its target and

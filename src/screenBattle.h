@@ -70,6 +70,8 @@ class BattleScene : public battle::DecisionPort {
   // A co-op battle's protocol and its link to the co-op database (the map
   // point holds the lobby's `game`); null in a battle of one player.
   std::unique_ptr<CoopSession> coop;
+  // The co-op cards shown at the centre as they were played (tests).
+  std::vector<std::weak_ptr<platform::DisplayObject>> coopCards;
   TableRef mapPoint;
   std::weak_ptr<LocalGroup> scene;
   BtnList buttons;
@@ -175,6 +177,7 @@ class BattleScene : public battle::DecisionPort {
   void makeView(battle::UnitId u);
   void handle(const battle::BattleEvent& e);
   void showText(const battle::EvText& t);
+  void showCoopCard(const battle::EvCoopCard& e);
   void showEffect(battle::UnitId u, const std::string& id);
   void syncViews();
   void walkView(WarriorView& v, const battle::Unit& u);

@@ -57,12 +57,23 @@ struct Guest {
     bt::openBattle(*battle);
     link->attach(*coop);
   }
-  // The guest ends every turn it gets.
+  int played = 0;
+  // The guest plays one card of its first hand, then ends every turn it gets.
   void frame() {
     battle->tick();
     coop->frame();
     link->frame(1000.0 / 60);
-    if (!battle->ended && bt::awaitingPlayer(*battle)) bt::endTurn(*battle);
+    if (battle->ended || !bt::awaitingPlayer(*battle)) return;
+    if (played == 0)
+      for (const bt::Card& c : std::vector<bt::Card>(battle->piles.hand)) {
+        auto targets = bt::targetsFor(*battle, c.id);
+        if (bt::playable(*battle, c.id) && !targets.empty() &&
+            bt::tryPlay(*battle, c.id, targets.front()) == bt::PlayResult::Played) {
+          ++played;
+          return;
+        }
+      }
+    bt::endTurn(*battle);
   }
 };
 
@@ -120,7 +131,15 @@ TEST_F(CoopBattleScreen, TheHostsScreenFightsWithItsAllyThroughTheDatabase) {
     guest.frame();
     if (!b().ended && bt::awaitingPlayer(b())) bt::endTurn(b());
   };
-  for (int i = 0; i < 20000 && !(b().turn >= 2 && guest.battle->turn >= 2); ++i) frame();
+  bool cardShot = false;
+  for (int i = 0; i < 20000 && !(b().turn >= 2 && guest.battle->turn >= 2); ++i) {
+    frame();
+    if (!cardShot && !bs->coopCards.empty()) {
+      cardShot = true;
+      kit.frames(20);
+      EXPECT_TRUE(kit.screenshot("battle_coop_card.png"));
+    }
+  }
   EXPECT_GE(b().turn, 2);
   EXPECT_GE(guest.battle->turn, 2);
   EXPECT_EQ(call("GET", {"games", kGame, "state"}).asString(), "fighting");
@@ -134,7 +153,12 @@ TEST_F(CoopBattleScreen, TheHostsScreenFightsWithItsAllyThroughTheDatabase) {
   EXPECT_EQ(heroes, 2);
   EXPECT_GE(foes, 1);
   for (bt::UnitId u : b().units) EXPECT_TRUE(bs->viewOf(u)) << u;
-  kit.frames(30);
+  // The guest's card was shown at the centre of the host's screen, and fades out.
+  EXPECT_EQ(guest.played, 1);
+  ASSERT_EQ(bs->coopCards.size(), 1u);
+  kit.frames(100);
+  auto shown = bs->coopCards.front().lock();
+  EXPECT_TRUE(!shown || shown->isRemoved());
   ASSERT_TRUE(kit.screenshot("battle_coop.png"));
 }
 
