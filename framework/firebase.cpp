@@ -16,7 +16,7 @@ namespace {
 // The longest key the database holds, in bytes.
 constexpr std::size_t kMaxKey = 768;
 
-bool keyAllowed(const std::string& key) {
+bool keyAllowedImpl(std::string_view key) {
   if (key.empty() || key.size() > kMaxKey) return false;
   for (unsigned char c : key) {
     if (c < 0x20 || c == 0x7f) return false;
@@ -137,13 +137,19 @@ Firebase::Firebase(std::string url, std::string authToken) : url_(std::move(url)
   }
 }
 
+bool dbKeyAllowed(std::string_view key) { return keyAllowedImpl(key); }
+
+Value Firebase::serverIncrement(double by) {
+  return Value(Table::record({{".sv", Value(Table::record({{"increment", by}}))}}));
+}
+
 Value Firebase::serverTime() { return Value(Table::record({{".sv", "timestamp"}})); }
 
 std::optional<std::string> Firebase::address(const DbPath& ref, const DbQuery& q) const {
   std::string a = url_;
   bool first = true;
   for (const auto& key : ref.segments) {
-    if (!keyAllowed(key)) return std::nullopt;
+    if (!keyAllowedImpl(key)) return std::nullopt;
     if (!first) a += '/';
     a += percentEncode(key);
     first = false;

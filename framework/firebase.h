@@ -104,6 +104,9 @@ class Firebase {
 
   // The value that makes the service store its own clock (ms since 1970).
   static Value serverTime();
+  // The value that makes the service add `by` to the number it holds there
+  // (a missing number counts as 0), so writers at the same moment all count.
+  static Value serverIncrement(double by = 1);
 
  private:
   std::string url_;
@@ -124,6 +127,10 @@ std::shared_ptr<Firebase> database(std::string_view which);
 // encoded forms, replaced by "***"; for texts that leave the game (bug
 // reports) or reach the console or a toast.
 std::string hideSecrets(std::string text);
+
+// Whether the database can hold the text as one key of a path (not empty,
+// not too long, without ".", "$", "#", "[", "]", "/" or control characters).
+bool dbKeyAllowed(std::string_view key);
 
 // Percent-encodes every byte except letters, digits and "-_.~".
 std::string percentEncode(std::string_view text);
