@@ -8,6 +8,7 @@
 #include "content/catalogue.h"
 #include "content/card_obj.h"
 #include "content/keys.h"
+#include "core/forge.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
 #include "framework/value_json.h"
@@ -314,6 +315,15 @@ void raiseSharedLikes(Firebase& db, const Table& record, std::function<void()> d
   db.put(cardPath(tag).child("_likes"), Firebase::serverIncrement(1), {}, printed("likes of " + tag));
   if (authorKey)
     db.put(DbPath{"likes", author, "likes"}, Firebase::serverIncrement(1), {}, printed("likes of " + author));
+}
+
+void installSharedCards() {
+  forgeShared().checkName = [](const std::string& name) {
+    if (auto db = database("forge")) checkSharedName(*db, name, [db](NameCheck) {});
+  };
+  forgeShared().share = [](const TableRef& record) {
+    if (auto db = database("forge")) shareForgedCard(*db, record, [db](ShareOutcome) {});
+  };
 }
 
 }  // namespace vm

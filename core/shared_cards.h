@@ -73,4 +73,9 @@ TableRef acceptSharedCards(const Value& answer, const std::string& heroClass);
 // (optional) is called once all have come.
 void raiseSharedLikes(Firebase& db, const Table& record, std::function<void()> done = nullptr);
 
+// Plugs the name check and the share into the forge (forgeShared()), over
+// the client `database("forge")`; while no address is set the forge stays
+// offline. The program calls it before the start-up.
+void installSharedCards();
+
 }  // namespace vm

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/main.h"
+#include "core/shared_cards.h"
 #include "framework/director.h"
 #include "moreRarezIdoda/ScreenMore.h"
 #include "platform/app.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   // The screens that live outside the game's own folders, then the
   // start-up chunk; its step runner runs one step per frame from now.
   vm::more::installMoreGames();
+  vm::installSharedCards();
   vm::startUp(vm::parseStartOptions(argc, argv));
   HookId titleHook = 0;
   titleHook = addFrameHook([&titleHook, title] {

@@ -7,8 +7,10 @@
 
 #include <optional>
 
+#include "core/forge.h"
 #include "core/run_fixture.h"
 #include "framework/firebase.h"
+#include "framework/globals.h"
 #include "framework/value_json.h"
 #include "platform/http.h"
 #include "support/dbserver.h"
@@ -276,6 +278,25 @@ TEST_F(SharedCards, AnUnknownAuthorGetsNoLike) {
     EXPECT_NE(seen->at(1).get("url").asString().find("/cards/Nobody"), std::string::npos);
   }
   EXPECT_EQ(at(DbPath{"cards", "Nobody's", "_likes"}).asNumber(), 4);
+}
+
+TEST_F(SharedCards, TheForgeSharesThroughItsDatabaseOnceInstalled) {
+  ForgeShared before = forgeShared();
+  settings()->set("db_forge", server().base());
+  installSharedCards();
+  forgeShared().share(forged("From The Forge"));
+  settle();
+  forgeShared().checkName("From The Forge");
+  settle();
+  EXPECT_TRUE(at(DbPath{"cards", "From The Forge", "timestamp"}).isNumber());
+  EXPECT_EQ(toasts, (std::vector<std::string>{"shared: From The Forge",
+                                              "this name already taken in global: From The Forge"}));
+  settings()->remove("db_forge");
+  toasts.clear();
+  forgeShared().share(forged("Offline"));  // no address: the forge plays offline
+  settle();
+  EXPECT_TRUE(toasts.empty());
+  forgeShared() = before;
 }
 
 }  // namespace
