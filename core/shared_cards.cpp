@@ -29,6 +29,15 @@ void networkError(const DbResult& r) {
   if (!r.error.empty()) log("shared cards: " + r.error);
 }
 
+// An answer object with a member "error": the database's own refusal.
+bool answerHasError(const Value& data) {
+  const Table* t = data.tablePtr();
+  if (!t) return false;
+  for (const auto& field : t->fields())
+    if (field.first.str() == "error") return true;
+  return false;
+}
+
 bool networkFailure(const DbResult& r) { return r.isError && (r.status == 0 || r.status < 400); }
 
 // ---- the check of a downloaded record ---------------------------------------------
@@ -77,9 +86,9 @@ using CatalogueValues = std::map<std::string, KeyValues>;
 CatalogueValues catalogueValues() {
   CatalogueValues out;
   // What the forge gives a record that has no such key.
-  note(out["times"], 1);
-  note(out["ctype"], CTYPE_ATTACK);
-  note(out["range"], "enemy");
+  note(out[k::times.str()], 1);
+  note(out[k::ctype.str()], CTYPE_ATTACK);
+  note(out[k::range.str()], "enemy");
   ConstTableRef list = cards();
   if (!list) return out;
   auto take = [&](const Table& rec) {
@@ -112,8 +121,11 @@ bool plainText(const std::string& s, std::size_t maxBytes) {
   return true;
 }
 
+constexpr std::string_view kParentFolder = "..";
+
 bool safeIcon(const std::string& s) {
-  if (s.empty() || s.size() > kIconBytes || s.front() == '/' || s.find("..") != std::string::npos) return false;
+  if (s.empty() || s.size() > kIconBytes || s.front() == '/' || s.find(kParentFolder) != std::string::npos)
+    return false;
   for (unsigned char c : s) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
               c == '/' || c >= 0x80;  // the bytes of a name's letters beyond ASCII
@@ -230,7 +242,7 @@ void shareForgedCard(Firebase& db, const TableRef& record, std::function<void(Sh
       log("shared cards: the share of " + tag + " was refused: " + r.error);
       return finish(r.status == 401 || r.status == 403 ? ShareOutcome::NameTaken : ShareOutcome::Refused);
     }
-    if (const Table* t = r.data.tablePtr(); t && t->has(Key("error"))) return finish(ShareOutcome::NameTaken);
+    if (answerHasError(r.data)) return finish(ShareOutcome::NameTaken);
     if (r.data.isNil()) return finish(ShareOutcome::Shared);  // nothing stored to stamp
     db.put(cardPath(tag).child("timestamp"), Firebase::serverTime(), {}, [tag, finish](const DbResult& t) {
       log("shared cards: timestamp of " + tag + ": " + (t.isError ? t.error : t.response));
