@@ -118,33 +118,6 @@ TableRef mergeStartup(const Table& option, const Table& malus) {
   return out;
 }
 
-std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r) {
-  ConstTableRef list = catalogueList(c, "startups");
-  std::vector<bool> used(list->size() + 1, false);
-  auto drawOfSize = [&](int size, const Table* against) -> ConstTableRef {
-    std::vector<std::size_t> cands;
-    for (std::size_t i = 1; i <= list->size(); ++i) {
-      const Table* o = list->at(i).tablePtr();
-      if (!o || used[i] || o->integer(k::lvl, 0) != size) continue;
-      if (against && startupsClash(*against, *o)) continue;
-      cands.push_back(i);
-    }
-    if (cands.empty()) return nullptr;
-    std::size_t i = cands[pick(r, cands.size())];
-    used[i] = true;
-    return list->at(i).asTable();
-  };
-  std::vector<TableRef> out;
-  int sizes[5] = {0, 0, 1, 1, r.unit() < 0.5 ? 1 : 2};
-  for (int s : sizes) {
-    ConstTableRef drawn = drawOfSize(s, nullptr);
-    if (!drawn) continue;
-    ConstTableRef malus = s > 0 ? drawOfSize(-s, drawn.get()) : nullptr;
-    out.push_back(malus ? mergeStartup(*drawn, *malus) : drawn->shallowCopy());
-  }
-  return out;
-}
-
 std::vector<ConstTableRef> dailyModifiers(const Catalogue& c, Rng& r) {
   std::vector<ConstTableRef> out;
   ConstTableRef list = catalogueList(c, "customs");

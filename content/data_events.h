@@ -46,14 +46,12 @@ ConstTableRef drawEventForAct(const Catalogue& c, int act, Rng& r);
 // sub-records except a `times` raised by that step, the step itself kept.
 TableRef reAddHandicap(const Table& handicap);
 
-// The Welcome event's run-start options: sizes 0, 0, 1, 1 and 1 or 2, each
-// drawn from the unused options of its size; every option of size s above
-// 0 gets a malus of size -s merged in (keys it lacks are set, keys both
-// have add up), never pairing `transform` or `removecard` with a curse
-// `card`, `hpmax` with `hpmax`, or `money` with `moneylose`.
-std::vector<TableRef> welcomeOptions(const Catalogue& c, Rng& r);
-// Merges a malus into a copy of a run-start option: keys the option lacks
-// are set, keys both have add up (the size `lvl` too, so the sum is 0).
+// The Welcome event's run-start options are drawn by the run start
+// (core/run_start.h) with these two rules. mergeStartup merges a malus
+// into a copy of a run-start option: keys the option lacks are set, keys
+// both have add up (the size `lvl` too, so the sum is 0). startupsClash:
+// a malus never pairs `transform` or `removecard` with a curse `card`,
+// `hpmax` with `hpmax`, or `money` with `moneylose`.
 TableRef mergeStartup(const Table& option, const Table& malus);
 bool startupsClash(const Table& option, const Table& malus);
 

@@ -68,7 +68,7 @@
   X(removeatrest) X(removecard) X(removecard_cost) X(removecard_inc) X(removecurses) X(removed) X(rest) X(restheal) \
   X(resthealper5cards) X(retain) X(retaincards) X(retainhand) X(reviewrequest) X(revive) X(revived) X(reward) \
   X(rewards) X(rewriteOnUseAction) X(rloot) X(rnd) X(rndCards) X(rndmiss) X(samecardinhand) X(sandbox) X(scin) X(score) X(scores) X(scry) \
-  X(scryAdd) X(search) X(seat) X(self) X(seq) X(shadowcharge) X(shield) X(shiftCards) X(shifted) X(shop_remove_card) \
+  X(scryAdd) X(search) X(seat) X(self) X(seq) X(shadowcharge) X(shield) X(shiftCards) X(shifted) X(shop_remove_card) X(show_hidden_heroes) \
   X(shuffle) X(shuffleCards) X(silenceskills) X(skip) X(skipTurnAct) X(skull) X(skulls) X(sleep) X(source) X(specialAction) X(spike) \
   X(stacks) X(stance) X(stanceNew) X(startups) X(state) X(stats) X(statuses) X(stealmoney) X(stealturn) X(steam) X(str) X(strMlt) X(strNext) \
   X(strX) X(submitted) X(suicide) X(summon) X(super) X(superanimation) X(sword_fall) X(sx) X(sy) X(tag) X(tags) X(target) \

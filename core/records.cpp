@@ -427,7 +427,7 @@ const std::vector<SaveMomentRow>& saveMoments() {
       {SaveMoment::RunEnd, "end of the run in battle", SaveOp::Game},
       {SaveMoment::ScoreSubmitted, "score submitted on the end screen", SaveOp::Game},
       {SaveMoment::SkullsOpened, "skulls screen opened", SaveOp::Game},
-      {SaveMoment::Renamed, "hero or relic renamed", SaveOp::Game},
+      {SaveMoment::Renamed, "hero or relic renamed", SaveOp::Profile},
       {SaveMoment::MenuSwitch, "menu's full-screen or admin switch", SaveOp::Game},
       {SaveMoment::CloudLoaded, "confirmed cloud load", SaveOp::Game},
       {SaveMoment::LobbyRegistered, "co-op user id received", SaveOp::Profile},

@@ -91,7 +91,7 @@ enum class SaveMoment {
   RunEnd,           // the hero died, or the run ended after the last boss or at the act-4 gate
   ScoreSubmitted,   // the end screen submitted the run's score
   SkullsOpened,     // the skulls screen opened (winsByClass and act4 stored)
-  Renamed,          // a hero or a relic renamed on the start screen
+  Renamed,          // a hero or a relic renamed on the start screen: the profile alone
   MenuSwitch,       // the menu's full-screen switch and its hidden admin switch
   CloudLoaded,      // a confirmed cloud load
   LobbyRegistered,  // the co-op lobby received the player's co-op user id

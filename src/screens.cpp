@@ -1,12 +1,14 @@
 #include "src/screens.h"
 
 #include "framework/director.h"
-#include "src/screenBattle.h"
 #include "src/pointScreens.h"
+#include "src/screenBattle.h"
 #include "src/screenEnd.h"
 #include "src/screenEvent.h"
 #include "src/screenLobby.h"
 #include "src/screenMap.h"
+#include "src/screenMenu.h"
+#include "src/screenStart.h"
 
 namespace vm {
 
@@ -17,6 +19,8 @@ void registerScreens() {
   d.registerScreen(kEventModule, newScreenEvent);
   d.registerScreen(kLobbyModule, newScreenLobby);
   d.registerScreen(kMapModule, newScreenMap);
+  d.registerScreen(kMenuModule, newScreenMenu);
+  d.registerScreen(kStartModule, newScreenStart);
   registerPointScreens();
 }
 

@@ -739,43 +739,9 @@ TEST(RunContent, HandicapsRaisedOnReAdd) {
   EXPECT_EQ(t2->num("dmg"), 5);
 }
 
-TEST(RunContent, WelcomeOptionsAndDailyModifiers) {
-  // The size an option was drawn at is the size of the catalogue option
-  // that brought its bonus; a merged option's own size is 0.
-  auto drawnSize = [&](const Table& o) {
-    for (const Value& v : list("startups")->items()) {
-      const Table& s = *v.tablePtr();
-      if (s.integer("lvl") < 0) continue;
-      bool all = true;
-      for (const auto& [k, x] : s.fields())
-        if (k.str() != "lvl") all = all && o.get(k) == x;  // a bonus and its malus share no key
-      if (all && s.fieldCount() > 1) return s.integer("lvl");
-    }
-    return std::int64_t(-9);
-  };
-  for (std::uint64_t seed = 0; seed < 200; ++seed) {
-    Rng r(seed);
-    auto opts = welcomeOptions(game(), r);
-    ASSERT_EQ(opts.size(), 5u);
-    int sizes[3] = {0, 0, 0};
-    for (const auto& o : opts) {
-      std::int64_t s = drawnSize(*o);
-      ASSERT_GE(s, 0);
-      ++sizes[s];
-      // A bonus of size s and its malus of size -s sum to 0; a size-0
-      // option is one effect key and its size.
-      EXPECT_EQ(o->integer("lvl", 99), 0);
-      EXPECT_EQ(o->fieldCount(), s > 0 ? 3u : 2u);
-    }
-    EXPECT_EQ(sizes[0], 2);
-    EXPECT_GE(sizes[1], 2);
-    EXPECT_EQ(sizes[1] + sizes[2], 3);
-    for (const auto& o : opts) {
-      // a merged malus never pairs these
-      EXPECT_FALSE((o->has("transform") || o->has("removecard")) && o->has("card"));
-      EXPECT_FALSE(o->has("money") && o->has("moneylose"));
-    }
-  }
+// The draw of the Welcome event's options is the run start's
+// (tests/core/run_start_test.cpp); here the two rules it uses.
+TEST(RunContent, StartupMergeAndDailyModifiers) {
   TableRef a = parse(R"({"lvl":1,"hpmax":15})"), m = parse(R"({"lvl":-1,"hpmax":-5})"), d = parse(R"({"lvl":-1,"dmg":20})");
   EXPECT_TRUE(startupsClash(*a, *m));
   TableRef merged = mergeStartup(*a, *d);

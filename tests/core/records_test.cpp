@@ -454,7 +454,7 @@ TEST_F(RecordsTest, TheSaveMomentTable) {
       {SaveMoment::RunEnd, {"save04.json"}, {"save_red.json", "save04.json"}},
       {SaveMoment::ScoreSubmitted, {"save04.json"}, {"save_red.json", "save04.json"}},
       {SaveMoment::SkullsOpened, {"save04.json"}, {"save_red.json", "save04.json"}},
-      {SaveMoment::Renamed, {"save04.json"}, {"save_red.json", "save04.json"}},
+      {SaveMoment::Renamed, {"save04.json"}, {"save04.json"}},  // a name is the profile's
       {SaveMoment::MenuSwitch, {"save04.json"}, {"save_red.json", "save04.json"}},
       {SaveMoment::CloudLoaded, {"save04.json"}, {"save_red.json", "save04.json"}},
       {SaveMoment::LobbyRegistered, {"save04.json"}, {"save04.json"}},

@@ -1,0 +1,321 @@
+// The start screen opened through the scene switcher over the shipped
+// catalogue and its hero packs, played by injected taps, keys and typing:
+// unlocking with and without a diamond, each state of the class's run
+// file, Restart's question, Escape, renaming, the row of heads, and what
+// it looks like.
+#include "src/screenStart.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "content/catalogue.h"
+#include "content/keys.h"
+#include "core/hero_select.h"
+#include "core/packs.h"
+#include "core/question.h"
+#include "core/run_start.h"
+#include "framework/value_json.h"
+#include "screen_fixture.h"
+
+using namespace vm;
+
+namespace {
+
+class Start : public vmtest::ScreenFixture {
+ protected:
+  static void SetUpTestSuite() {
+    Catalogue c = loadCatalogue({.dir = "", .report = false});
+    prepareCatalogue(c, resourcePackReader());
+    installCatalogue(std::move(c));
+  }
+  static void TearDownTestSuite() { installCatalogue(Catalogue()); }
+  void TearDown() override {
+    forgetWelcomeEvent();
+    ScreenFixture::TearDown();
+  }
+  StartScreen* open() {
+    show_start();
+    auto s = waitFor("start");
+    EXPECT_TRUE(s);
+    return s ? startScreenOf(*s) : nullptr;
+  }
+  void put(const std::string& name, const std::string& text) {
+    std::ofstream(docs + "/" + name, std::ios::binary) << text;
+  }
+  bool exists(const std::string& file) const { return std::filesystem::exists(docs + "/" + file); }
+  void unlockShiva() {
+    TableRef unlocks = save_obj()->tbl(k::unlocks);
+    unlocks->set(Key("hero_mech"), true);
+  }
+  // The index of Shiva's head.
+  std::size_t shiva(StartScreen* st) {
+    for (std::size_t i = 0; i < st->heads.size(); ++i)
+      if (st->heads[i].hero->str(k::tag) == "Shiva") return i;
+    ADD_FAILURE() << "no Shiva";
+    return 0;
+  }
+  const vmtest::StandIns::Built* built(const std::string& module, std::size_t from = 0) {
+    for (int i = 0; i < 60; ++i) {
+      for (std::size_t j = from; j < standIns.built.size(); ++j)
+        if (standIns.built[j].module == module) return &standIns.built[j];
+      kit.frame();
+    }
+    return nullptr;
+  }
+  const std::string liveRun =
+      R"({"class":"mech","tag":"Shiva","money":33,"dead":false,"deck":[{"tag":"Strike"},{"tag":"Strike"}],"map":{"lvl":2}})";
+};
+
+TEST_F(Start, ANewProfileUnlocksAHeroForItsDiamondAndStartsARun) {
+  EXPECT_EQ(save_obj()->num(k::diamonds), 1);
+  StartScreen* st = open();
+  ASSERT_TRUE(st);
+  ASSERT_FALSE(st->heads.empty());
+  for (const StartHead& h : st->heads) {
+    EXPECT_FALSE(h.unlocked);
+    EXPECT_TRUE(h.padlock);
+  }
+  std::size_t i = shiva(st);
+  tap(st->heads[i].btn);
+  ASSERT_TRUE(st->unlockBtn);
+  EXPECT_FALSE(st->startBtn);
+  EXPECT_FALSE(st->continueBtn);
+  EXPECT_EQ(chosenHero().get(), st->heads[i].hero.get());
+  EXPECT_FALSE(st->unlockBtn->hint);  // the diamond is there
+  tap(st->unlockBtn);
+  EXPECT_EQ(save_obj()->num(k::diamonds), 0);
+  EXPECT_TRUE(save_obj()->tbl(k::unlocks)->flag(Key("hero_mech")));
+  EXPECT_TRUE(save_obj()->tbl(k::unlocks)->flag(Key("scin_shiva")));
+  auto* event = built("src/screenEvent");
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->prms.asTable()->tbl(k::event_obj)->str(k::tag), "Welcome");
+  EXPECT_EQ(login_obj()->str(k::tag), "Shiva");
+  // Nothing was saved: the unlock is stored with the run's first save.
+  EXPECT_FALSE(exists("save04.json"));
+}
+
+TEST_F(Start, WithoutADiamondNothingChanges) {
+  save_obj()->set(k::diamonds, 0);
+  StartScreen* st = open();
+  ASSERT_TRUE(st);
+  tap(st->heads[shiva(st)].btn);
+  ASSERT_TRUE(st->unlockBtn);
+  EXPECT_EQ(st->unlockBtn->hint.value_or(""), get_txt("diamonds_hint"));
+  std::string before = dumpJson(Value(save_obj()));
+  tap(st->unlockBtn);
+  EXPECT_TRUE(toasted(notEnoughDiamondsText()));
+  EXPECT_EQ(dumpJson(Value(save_obj())), before);
+  kit.frames(30);
+  EXPECT_EQ(scene()->name, "start");
+  EXPECT_EQ(standIns.count("src/screenEvent"), 0u);
+}
+
+TEST_F(Start, ALiveRunIsContinuedOrRestartedAfterTheQuestion) {
+  unlockShiva();
+  put("save_mech.json", liveRun);
+  StartScreen* st = open();
+  ASSERT_TRUE(st);
+  EXPECT_TRUE(st->heads[shiva(st)].unlocked);
+  EXPECT_FALSE(st->heads[shiva(st)].padlock);
+  tap(st->heads[shiva(st)].btn);
+  EXPECT_EQ(st->runState, RunFileState::Live);
+  EXPECT_EQ(login_obj()->num(k::money), 33);
+  ASSERT_TRUE(st->continueBtn && st->startBtn);
+  EXPECT_TRUE(st->continueBtn->isEnabled());
+  EXPECT_EQ(static_cast<platform::Text&>(*st->startBtn->dtxt).text(), get_txt("restart"));
+  EXPECT_EQ(st->continueBtn->hint.value_or(""), get_txt("cards") + ": 2, " + get_txt("act") + ": 2");
+  EXPECT_EQ(st->iconBtns.size(), 4u);
+
+  // Restart asks; cancel keeps everything.
+  tap(st->startBtn);
+  ASSERT_TRUE(st->windowOpen());
+  auto q = std::dynamic_pointer_cast<MsgMc>(windowSlot(*st->facemc).open());
+  ASSERT_TRUE(q);
+  EXPECT_FALSE(st->continueBtn->isEnabled());  // behind the window
+  tap(q->cancel);
+  EXPECT_FALSE(st->windowOpen());
+  kit.frames(30);
+  EXPECT_EQ(standIns.count("src/screenEvent"), 0u);
+  EXPECT_EQ(login_obj()->num(k::money), 33);
+
+  // Continue goes to the map with the run of the file.
+  tap(st->continueBtn);
+  EXPECT_TRUE(waitFor("map"));
+  EXPECT_EQ(login_obj()->tbl(k::map)->num(k::lvl), 2);
+
+  // Restart, OK: a new run of the hero.
+  st = open();
+  ASSERT_TRUE(st);
+  tap(st->heads[shiva(st)].btn);
+  tap(st->startBtn);
+  q = std::dynamic_pointer_cast<MsgMc>(windowSlot(*st->facemc).open());
+  ASSERT_TRUE(q);
+  std::size_t from = standIns.built.size();
+  tap(q->ok);
+  ASSERT_TRUE(built("src/screenEvent", from));
+  EXPECT_EQ(login_obj()->num(k::money), 99);
+  EXPECT_EQ(login_obj()->tbl(k::map)->num(k::lvl), 1);
+}
+
+TEST_F(Start, ADeadOrDamagedRunOffersStart) {
+  unlockShiva();
+  struct Case {
+    const char* file;
+    RunFileState state;
+    bool toast;
+  };
+  const Case cases[] = {
+      {R"({"class":"mech","money":44,"dead":true})", RunFileState::Dead, false},
+      {R"({"class":"mech","mon)", RunFileState::Damaged, true},
+      {nullptr, RunFileState::None, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "no file");
+    std::filesystem::remove(docs + "/save_mech.json");
+    std::filesystem::remove(docs + "/save_mech.json.bak");
+    if (c.file) put("save_mech.json", c.file);
+    toasts.clear();
+    StartScreen* st = open();
+    ASSERT_TRUE(st);
+    tap(st->heads[shiva(st)].btn);
+    EXPECT_EQ(st->runState, c.state);
+    ASSERT_TRUE(st->startBtn && st->continueBtn);
+    EXPECT_EQ(static_cast<platform::Text&>(*st->startBtn->dtxt).text(), get_txt("start"));
+    EXPECT_FALSE(st->continueBtn->isEnabled());
+    EXPECT_FALSE(st->continueBtn->hint);
+    EXPECT_EQ(toasted(get_txt("save_damaged")), c.toast);
+    if (c.state == RunFileState::Dead) EXPECT_EQ(login_obj()->num(k::money), 44);  // the record is the run all the same
+    if (c.state == RunFileState::Damaged) EXPECT_TRUE(exists(damagedRunFileName("mech")));
+  }
+  // Start begins the run.
+  StartScreen* st = startScreenOf(*scene());
+  std::size_t from = standIns.built.size();
+  tap(st->startBtn);
+  EXPECT_TRUE(built("src/screenEvent", from));
+}
+
+TEST_F(Start, UnlockingAHeroWithALiveRunBuildsTheScreenAgain) {
+  put("save_mech.json", liveRun);
+  StartScreen* st = open();
+  ASSERT_TRUE(st);
+  tap(st->heads[shiva(st)].btn);
+  ASSERT_TRUE(st->unlockBtn);
+  tap(st->unlockBtn);
+  StartScreen* again = nullptr;
+  for (int i = 0; i < 80 && !again; ++i) {
+    kit.frame();
+    auto s = scene();
+    if (s && s->name == "start" && startScreenOf(*s) != st) again = startScreenOf(*s);
+  }
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->heads[shiva(again)].unlocked);
+  EXPECT_EQ(standIns.count("src/screenEvent"), 0u);
+  EXPECT_EQ(login_obj()->num(k::money), 33);
+}
+
+TEST_F(Start, EscapeClearsThePanelThenOpensTheMenu) {
+  unlockShiva();
+  put("save_mech.json", liveRun);
+  StartScreen* st = open();
+  ASSERT_TRUE(st);
+  EXPECT_TRUE(st->panelEmpty());
+  tap(st->heads[shiva(st)].btn);
+  EXPECT_FALSE(st->panelEmpty());
+  kit.key("escape");
+  EXPECT_TRUE(st->panelEmpty());
+  // Escape behind the Restart question clears the panel; the window stays.
+  tap(st->heads[shiva(st)].btn);
+  tap(st->startBtn);
+  ASSERT_TRUE(st->windowOpen());
+  kit.key("escape");
+  EXPECT_TRUE(st->panelEmpty());
+  EXPECT_TRUE(st->windowOpen());
+  closeAllModals();
+  windowSlot(*st->facemc).wnd.reset();
+  // The exit button does the same; on an empty panel it opens the menu.
+  tap(st->exitBtn);
+  EXPECT_TRUE(waitFor("menu"));
+}
+
+TEST_F(Start, ARenameSavesTheProfileAlone) {
+  unlockShiva();
+  // A run of another class is open in this launch.
+  put("save_red.json", R"({"class":"red","money":5,"dead":false})");
+  ASSERT_EQ(takeRunFile("red"), RunFileState::Live);
+  std::string redBefore = *loadFile("save_red.json");
+  StartScreen* st = open();
+  ASSERT_TRUE(st);
+  tap(st->heads[shiva(st)].btn);
+  ASSERT_TRUE(st->nameBtn);
+  kit.hover(st->nameBtn->obj->x, st->nameBtn->obj->y);
+  tap(st->nameBtn);
+  ASSERT_TRUE(st->nameField);
+  auto field = st->nameField->get();
+  ASSERT_TRUE(field && field->hasFocus());
+  field->setText("");
+  kit.type("Ada");
+  kit.key("return");
+  EXPECT_EQ(save_obj()->str(Key("hero_nick_Shiva")), "Ada");
+  EXPECT_EQ(st->name->text, "Ada");
+  ASSERT_TRUE(exists("save04.json"));
+  EXPECT_NE(loadFile("save04.json")->find("\"hero_nick_Shiva\":\"Ada\""), std::string::npos);
+  EXPECT_EQ(*loadFile("save_red.json"), redBefore);
+  EXPECT_FALSE(exists("save_mech.json"));
+  // The name stays with the hero.
+  st = open();
+  tap(st->heads[shiva(st)].btn);
+  EXPECT_EQ(st->name->text, "Ada");
+}
+
+TEST_F(Start, TheRowIsCentredOverTheHeroesShown) {
+  {
+    Table::SharedWrite why("test heroes");
+    TableRef list = catalogue().member("heroes");
+    for (const char* json : {R"({"tag":"Hidden One","class":"blue","hp":5,"money":1,"scin":"h1","state":"hidden"})",
+                             R"({"tag":"Third","class":"fire","hp":5,"money":1,"scin":"h3","state":"done"})"}) {
+      auto v = parseJson(json);
+      list->push(v->asTable());
+    }
+    catalogue().freeze();
+  }
+  StartScreen* st = open();
+  ASSERT_TRUE(st);
+  ASSERT_EQ(st->heads.size(), heroes()->size() - 1);
+  double sum = 0;
+  for (const StartHead& h : st->heads) {
+    EXPECT_NE(h.hero->str(k::state), "hidden");
+    sum += h.group->x;
+  }
+  EXPECT_NEAR(sum / static_cast<double>(st->heads.size()), contentW / 2, 1e-6);
+  save_obj()->set(k::show_hidden_heroes, true);
+  st = open();
+  EXPECT_EQ(st->heads.size(), heroes()->size());
+  // A hero that is not "done" wears the badge once unlocked.
+  {
+    Table::SharedWrite why("test heroes");
+    TableRef list = catalogue().member("heroes");
+    while (list->size() > 1) list->removeAt(list->size());
+    catalogue().freeze();
+  }
+}
+
+TEST_F(Start, LooksLikeTheStartScreen) {
+  unlockShiva();
+  put("save_mech.json", liveRun);
+  StartScreen* st = open();
+  ASSERT_TRUE(st);
+  kit.advance(2500);  // the padlocks open
+  tap(st->heads[shiva(st)].btn);
+  kit.advance(500);
+  std::string shot = docs + "/start.png";
+  ASSERT_TRUE(kit.screenshot(shot));
+  std::filesystem::copy_file(shot, std::string(VM_TEST_DIR) + "/../build-test/tests/start.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(st->avatar);
+  ASSERT_TRUE(st->heads[shiva(st)].head);
+  EXPECT_EQ(st->heads[shiva(st)].head->alpha, 1);
+}
+
+}  // namespace
