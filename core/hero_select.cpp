@@ -73,11 +73,14 @@ UnlockResult unlockHero(Table& profile, const Table& hero) {
   return UnlockResult::Unlocked;
 }
 
-std::string notEnoughDiamondsText() {
+std::string notEnoughText(const std::string& what) {
+  static const std::string kVal = "VAL";
   std::string text = get_txt("not_enought_val");
-  if (auto at = text.find("VAL"); at != std::string::npos) text.replace(at, 3, get_txt("diamonds"));
+  if (auto at = text.find(kVal); at != std::string::npos) text.replace(at, kVal.size(), get_txt(what));
   return text;
 }
+
+std::string notEnoughDiamondsText() { return notEnoughText("diamonds"); }
 
 std::string damagedRunFileName(const std::string& heroClass) { return runFileName(heroClass) + ".damaged"; }
 

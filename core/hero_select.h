@@ -47,6 +47,9 @@ UnlockResult unlockHero(Table& profile, const Table& hero);
 // The toast of a price the profile cannot pay ("not_enought_val" with the
 // text of "diamonds").
 std::string notEnoughDiamondsText();
+// "not_enought_val" with "VAL" replaced by the text of what is missing
+// ("diamonds", "xp", "cards", "hammers").
+std::string notEnoughText(const std::string& what);
 
 // ---- the class's run file --------------------------------------------------
 enum class RunFileState {

@@ -6,6 +6,7 @@
 #include "content/data_events.h"
 #include "content/keys.h"
 #include "core/act_map.h"
+#include "core/hero_select.h"
 #include "core/loot.h"
 #include "core/relics.h"
 #include "core/run_reset.h"
@@ -29,16 +30,12 @@ TableRef newList() {
   return t;
 }
 
-std::string withVal(const std::string& pattern, const std::string& val) {
-  std::string text = pattern;
-  if (auto at = text.find("VAL"); at != std::string::npos) text.replace(at, 3, val);
-  return text;
-}
-
-std::string notEnoughXp() { return withVal(get_txt("not_enought_val"), get_txt("xp")); }
+std::string notEnoughXp() { return notEnoughText("xp"); }
 
 ModeGate openGate() { return {}; }
 ModeGate closedGate(std::string hint) { return {false, std::move(hint)}; }
+
+}  // namespace
 
 TableRef backOption(const TableRef& top) {
   TableRef back = Table::make();
@@ -46,6 +43,13 @@ TableRef backOption(const TableRef& top) {
   back->set(k::actions, top);
   return back;
 }
+
+DailyHooks& dailyHooks() {
+  static DailyHooks hooks;
+  return hooks;
+}
+
+namespace {
 
 TableRef*& welcomeSlot() {
   // Kept for the whole program run on purpose: the last event's lists hold
@@ -138,6 +142,7 @@ GateInputs gateInputsFor(const std::string& heroClass) {
   GateInputs in;
   in.classLevel = static_cast<int>(getLoginStat(heroClass + "_lvl"));
   in.act4 = save_obj()->flag(k::act4);
+  in.dailyBuilt = static_cast<bool>(dailyHooks().dailyList);
   return in;
 }
 
@@ -170,7 +175,9 @@ TableRef welcomeEvent(const std::vector<TableRef>& standard, const ConstTableRef
     return o;
   };
   mode("[Standard] " + get_txt("mode_standart_hint"), openGate())->set(k::actions, standardList);
-  mode("[Daily Climb] " + get_txt("mode_daily_hint"), dailyGate(gates));
+  TableRef daily = mode("[Daily Climb] " + get_txt("mode_daily_hint"), dailyGate(gates));
+  if (gates.dailyBuilt && dailyHooks().dailyList)
+    if (TableRef list = dailyHooks().dailyList(top)) daily->set(k::actions, list);
   mode("[" + get_txt("ascend") + "] " + get_txt("ascend_hint"), ascendGate(gates))->set(k::ascend, true);
   TableRef custom = mode("[Custom] " + get_txt("mode_custom_hint"), customGate(gates));
   custom->set(k::cheat, true);
@@ -220,6 +227,8 @@ void start_game(const Table& hero, std::optional<std::uint64_t> seed) {
   *welcomeSlot() = event;
   log("run start: " + run.str(k::tag) + " (" + run.str(k::class_) + ")");
   show_event(nullptr, event);
+  // The day's request runs at every run start, whatever mode is picked.
+  if (dailyHooks().dailyRequest) dailyHooks().dailyRequest();
 }
 
 }  // namespace vm

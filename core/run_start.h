@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,20 @@ TableRef welcomeEvent(const std::vector<TableRef>& standard, const ConstTableRef
 TableRef lastWelcomeEvent();
 // Undoes the loop of the last Welcome event and forgets it.
 void forgetWelcomeEvent();
+
+// The daily run's part of the run start (the daily run's module fills it).
+struct DailyHooks {
+  // The Daily Climb's options, ending in backOption(top); set, the mode
+  // is built (and opens at class level 1).
+  std::function<TableRef(const TableRef& top)> dailyList;
+  // Started at every run start, right after the Welcome event is asked
+  // for, whatever mode the player then picks (the day's request).
+  std::function<void()> dailyRequest;
+};
+DailyHooks& dailyHooks();
+
+// "[Back]" to a top list: the closing option of each list of the event.
+TableRef backOption(const TableRef& top);
 
 // The class level the gates read: the profile statistic "<class>_lvl".
 GateInputs gateInputsFor(const std::string& heroClass);

@@ -42,12 +42,33 @@ platform::GroupRef pictureGroup(const platform::GroupRef& parent, const std::str
 
 }  // namespace
 
+MenuSlots& menuSlots() {
+  static MenuSlots slots;
+  return slots;
+}
+
 MenuScreen* menuScreenOf(const LocalGroup& scene) {
   auto* p = std::any_cast<std::shared_ptr<MenuScreen>>(&scene.data);
   return p ? p->get() : nullptr;
 }
 
 bool MenuScreen::windowOpen() const { return facemc && windowSlot(*facemc).open() != nullptr; }
+
+void MenuScreen::closeWndNow() {
+  if (!facemc) return;
+  WindowSlot& slot = windowSlot(*facemc);
+  platform::ObjRef w = slot.open();
+  slot.wnd.reset();
+  slot._msg_bol = false;
+  if (!w) return;
+  if (auto q = std::dynamic_pointer_cast<MsgMc>(w)) {
+    q->closed = true;
+    if (q->modal) q->modal->close();
+  } else if (ModalRef m = topModal(); m && m->group == w) {
+    m->close();
+  }
+  if (!w->isRemoved()) w->removeSelf();
+}
 
 void MenuScreen::closeWnd() {
   if (!facemc) return;
@@ -61,6 +82,8 @@ void MenuScreen::closeWnd() {
   if (auto q = std::dynamic_pointer_cast<MsgMc>(w)) {
     q->closed = true;  // its buttons do nothing any more
     modal = q->modal;
+  } else if (ModalRef m = topModal(); m && m->group == w) {
+    modal = m;  // a window of the modal stack in the slot
   }
   double cx = 0, cy = 0;
   w->localToContent(0, 0, cx, cy);
@@ -153,16 +176,31 @@ void MenuScreen::toggleColumn() {
     std::function<void()> act;
   };
   // The column's windows (cloud save, credits, changelog) and the
-  // community link come with the options panel; their icons wait greyed.
+  // community link come from the options' module (menuSlots().column);
+  // an icon without its action waits greyed.
+  MenuScreen* self = this;
+  auto slotted = [self](const std::string& id, bool window) -> std::function<void()> {
+    auto it = menuSlots().column.find(id);
+    if (it == menuSlots().column.end() || !it->second) return nullptr;
+    auto act = it->second;
+    return [self, act, window] {
+      if (window && self->windowOpen()) {
+        // A toggle over the slot: the open window goes at once.
+        self->closeWndNow();
+        return;
+      }
+      act(*self);
+    };
+  };
   const Icon icons[] = {
       {"music", "image/gui/btn_music", "image/gui/btn_music_off", [] { return tavikSoundsIns().getMusicBol(); },
        [] { tavikSoundsIns().switchMusic(); }},
       {"sound", "image/gui/btn_sound", "image/gui/btn_sound_off", [] { return tavikSoundsIns().getSoundBol(); },
        [] { tavikSoundsIns().switchSound(); }},
-      {"saves", "image/gui/btn_save", "", nullptr, nullptr},
-      {"credits", "image/gui/btn_credits", "", nullptr, nullptr},
-      {"changelog", "image/gui/btn_version", "", nullptr, nullptr},
-      {"discord", "image/gui/discord", "", nullptr, nullptr},
+      {"saves", "image/gui/btn_save", "", nullptr, slotted("saves", true)},
+      {"credits", "image/gui/btn_credits", "", nullptr, slotted("credits", true)},
+      {"changelog", "image/gui/btn_version", "", nullptr, slotted("changelog", true)},
+      {"discord", "image/gui/discord", "", nullptr, slotted("discord", false)},
   };
   int k = 0;
   for (const Icon& ic : icons) {
@@ -190,6 +228,7 @@ void MenuScreen::toggleColumn() {
     sc->buttons->push_back(b);
     column.push_back(b);
   }
+  if (menuSlots().columnExtras) menuSlots().columnExtras(*this);
   // A window open meanwhile lets the new icons work too.
   if (windowOpen()) letThrough(topModal());
 }
@@ -268,6 +307,8 @@ LocalGroupRef newScreenMenu(const Value& prms) {
       st->more->hint = underConstruction("more");
       st->more->disabledFn = nullptr;
       setDisabled(st->more, true);
+    } else if (menuSlots().moreGamesBadge && menuSlots().moreGamesBadge()) {
+      st->moreBadge = add_notification(st->facemc, st->more->obj->x + 22 * s, st->more->obj->y - 22 * s, "1").first;
     }
   }
   bool exitShown = b.optionsBuild != "ios" && b.optionsBuild != "mac";
@@ -305,6 +346,7 @@ LocalGroupRef newScreenMenu(const Value& prms) {
   // layer until then.
   st->extra_options_mc = platform::newGroup(scene);
   st->extra_options_mc->isVisible = false;
+  if (menuSlots().optionsPanel) menuSlots().optionsPanel(*st);
 
   // 7. the hint bar's place
   if (!settings()->has(VM_KEY("saveBorderBot"))) settings()->set(VM_KEY("saveBorderBot"), 0);
@@ -330,6 +372,10 @@ LocalGroupRef newScreenMenu(const Value& prms) {
     else self->show_exit();
   };
   scene->actRight = scene->actEscape;
+
+  // 9. the modules' own work (the admin re-upload check)
+  for (const auto& fn : menuSlots().onBuilt)
+    if (fn) fn(*st);
 
   // 10. input
   inject(scene, scene->buttons);

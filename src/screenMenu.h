@@ -19,6 +19,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,9 +45,13 @@ struct MenuScreen {
   std::vector<BtnRef> column;  // the column's icons, bottom to top (music first)
   platform::ImageRef moreBadge;
   platform::RectRef quitCover;  // the black cover of a confirmed quit
+  // Set by the options panel's module (menuSlots().optionsPanel).
+  std::function<void()> refreshVolume, refreshGuiSize, show_saves;
 
   // Fades the slot's window out over 300 ms; the slot is free at once.
   void closeWnd();
+  // Removes the slot's window at once (the column's toggles).
+  void closeWndNow();
   // The quit question in the slot.
   void show_exit();
   // Window mode "fullscreen" <-> "normal", kept in the settings file.
@@ -59,6 +64,29 @@ struct MenuScreen {
   std::vector<BtnRef> alwaysUsable() const;
   void letThrough(const ModalRef& modal) const;
 };
+
+// What other modules put into the menu. Fill it before the menu is built
+// (the start-up's installers); the menu reads it at every build.
+struct MenuSlots {
+  // The column's icons by id: "saves", "credits", "changelog" (windows of
+  // the slot) and "discord" (the community link). An action set enables
+  // its icon. The three windows are toggles over the slot: while a window
+  // is open, a tap on any of their icons removes that window at once (no
+  // fade) and opens nothing.
+  std::map<std::string, std::function<void(MenuScreen&)>> column;
+  // Fills the options panel (extra_options_mc; hidden until the column
+  // opens) at every build.
+  std::function<void(MenuScreen&)> optionsPanel;
+  // Adds to the open column (optionsmc) after its icons: the scale
+  // buttons, the language flags.
+  std::function<void(MenuScreen&)> columnExtras;
+  // Whether the more-games button carries the badge "1"; asked once a build.
+  std::function<bool()> moreGamesBadge;
+  // Runs at the end of every build, before input is handed over (the
+  // admin re-upload check).
+  std::vector<std::function<void(MenuScreen&)>> onBuilt;
+};
+MenuSlots& menuSlots();
 
 LocalGroupRef newScreenMenu(const Value& prms);
 MenuScreen* menuScreenOf(const LocalGroup& scene);

@@ -47,6 +47,11 @@ platform::TextRef label(const platform::GroupRef& parent, const std::string& tex
 
 }  // namespace
 
+StartSlots& startSlots() {
+  static StartSlots slots;
+  return slots;
+}
+
 ConstTableRef& chosenHero() {
   static ConstTableRef hero;
   return hero;
@@ -344,8 +349,9 @@ void StartScreen::tapHead(std::size_t i) {
       setDisabled(continueBtn, true);
       continueBtn->disabledFn = nullptr;
     }
-    // The skin window, the library, the items and the scores come with
-    // their own screens.
+    // The skin window, the library, the items and the scores come from
+    // their modules (startSlots().icons); an icon without its action
+    // waits greyed.
     const char* icons[] = {"customization", "library", "items", "scores"};
     const double offsets[] = {32, 62, 92, 122};
     for (int j = 0; j < 4; ++j) {
@@ -358,9 +364,20 @@ void StartScreen::tapHead(std::size_t i) {
       BtnRef b = newBtn(bar);
       b->w = 28 * s;
       b->h = std::max(bar->h, 20 * s);
-      b->hint = underConstruction(icons[j]);
-      b->onAct([] {});
-      setDisabled(b, true);
+      auto it = startSlots().icons.find(icons[j]);
+      if (it != startSlots().icons.end() && it->second) {
+        b->hint = get_txt(icons[j]);
+        addOverOutBrightness(b, bar);
+        b->disabledFn = [this]() -> Value { return Value(windowOpen()); };
+        ConstTableRef chosen = hero;
+        b->onAct([this, weakScene, act = it->second, chosen] {
+          if (!weakScene.expired()) act(*this, chosen);
+        });
+      } else {
+        b->hint = underConstruction(icons[j]);
+        b->onAct([] {});
+        setDisabled(b, true);
+      }
       sc->buttons->push_back(b);
       iconBtns.push_back(b);
     }
@@ -489,7 +506,8 @@ LocalGroupRef newScreenStart(const Value& prms) {
   });
   scene->removeAll = [turnHandler] { platform::removeFrameHook(turnHandler); };
 
-  // 6. the options column's gear (its column comes with the options)
+  // 6. the options column's gear: the column comes from its module
+  // (startSlots().optionsColumn); without it the gear waits greyed.
   {
     auto g = platform::newGroup(st->facemc);
     g->x = 34 * s;
@@ -499,20 +517,31 @@ LocalGroupRef newScreenStart(const Value& prms) {
     BtnRef b = newBtn(g);
     b->w = 40 * s;
     b->h = 40 * s;
-    b->hint = underConstruction("options");
-    b->onAct([] {});
-    setDisabled(b, true);
+    if (auto column = startSlots().optionsColumn) {
+      b->hint = get_txt("options");
+      addOverOutBrightness(b, g);
+      b->onAct([self, weakScene, column] {
+        if (!weakScene.expired()) column(*self);
+      });
+    } else {
+      b->hint = underConstruction("options");
+      b->onAct([] {});
+      setDisabled(b, true);
+    }
     scene->buttons->push_back(b);
     st->gearBtn = b;
   }
-  (void)prms;
   scene->actEscape = [self, weakScene] {
     if (!weakScene.expired()) self->onBack();
   };
   inject(scene, scene->buttons);
+  if (prms.truthy() && startSlots().optionsColumn) startSlots().optionsColumn(*st);
 
   // 7. the fly-in log keeps only what must still fly in
   clearCardsLog();
+  // 8. the modules' own work (an unsent score sent again, the daily backups)
+  for (const auto& fn : startSlots().onBuilt)
+    if (fn) fn(*st);
   return scene;
 }
 

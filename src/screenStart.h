@@ -27,6 +27,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,22 @@ struct StartScreen {
   bool windowOpen() const;
   bool panelEmpty() const;
 };
+
+// What other modules put into the start screen. Fill it before the screen
+// is built (the start-up's installers); it is read at every build.
+struct StartSlots {
+  // The panel's icons by id: "customization" (the skin window), "library",
+  // "items", "scores". An action set enables its icon (disabled while a
+  // window is open); it gets the screen and the panel's hero.
+  std::map<std::string, std::function<void(StartScreen&, const ConstTableRef& hero)>> icons;
+  // The options column: the gear's tap opens or closes it (the gear keeps
+  // working while a window is open). show_start(true) runs it at once.
+  std::function<void(StartScreen&)> optionsColumn;
+  // Runs at the end of every build (one unsent score sent again, the
+  // daily backups).
+  std::vector<std::function<void(StartScreen&)>> onBuilt;
+};
+StartSlots& startSlots();
 
 LocalGroupRef newScreenStart(const Value& prms);
 StartScreen* startScreenOf(const LocalGroup& scene);

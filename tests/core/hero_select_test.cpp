@@ -61,7 +61,9 @@ TEST(HeroRow, CentredOverTheHeroesShown) {
     for (std::size_t j = 0; j < row.heads.size(); ++j) {
       EXPECT_EQ(row.heads[j].index, c.indexes[j]);
       EXPECT_DOUBLE_EQ(row.heads[j].y, 30 * row.scale);
-      if (j) EXPECT_DOUBLE_EQ(row.heads[j].x - row.heads[j - 1].x, 40 * row.scale);
+      if (j) {
+        EXPECT_DOUBLE_EQ(row.heads[j].x - row.heads[j - 1].x, 40 * row.scale);
+      }
       sum += row.heads[j].x;
     }
     // centred on the middle of the screen
@@ -149,7 +151,9 @@ TEST_F(RunFile, EachStateOfTheClassFile) {
       EXPECT_EQ(*loadFile(damagedRunFileName("red")), c.file);
       EXPECT_FALSE(runOpen());
     }
-    if (c.state == RunFileState::Live || c.state == RunFileState::Dead) EXPECT_TRUE(runOpen());
+    if (c.state == RunFileState::Live || c.state == RunFileState::Dead) {
+      EXPECT_TRUE(runOpen());
+    }
   }
 }
 

@@ -109,8 +109,9 @@ TEST(RunStartDraw, FiveStandardOptionsOverManySeeds) {
       // The pairs a malus never makes.
       EXPECT_FALSE((o.has(k::transform) || o.has(k::removecard)) && o.has(k::card)) << dumpJson(Value(opts[n]));
       EXPECT_FALSE(o.has(k::money) && o.has(k::moneylose));
-      if (size > 0 && startups->at(b).tablePtr()->has(k::hpmax))
+      if (size > 0 && startups->at(b).tablePtr()->has(k::hpmax)) {
         EXPECT_EQ(o.num(k::hpmax), startups->at(b).tablePtr()->num(k::hpmax));  // no hit-point malus
+      }
     }
     EXPECT_EQ(sizes[0], 2);
     EXPECT_EQ(sizes[1] + sizes[2], 3);
@@ -364,6 +365,37 @@ class StartGame : public ::testing::Test {
   vmtest::StandIns standIns;
   std::vector<std::string> toasts;
 };
+
+TEST_F(StartGame, TheDailyModuleGivesItsListAndRequestsAtEveryRunStart) {
+  int requests = 0;
+  dailyHooks().dailyList = [](const TableRef& top) {
+    TableRef l = Table::make();
+    l->readAsArray = true;
+    TableRef day = Table::make();
+    day->set(k::txt, "[today]");
+    l->push(day);
+    l->push(backOption(top));
+    return l;
+  };
+  dailyHooks().dailyRequest = [&requests] { ++requests; };
+  addLoginStat("red_lvl", 1);
+  start_game(hero("Ash"), 3);
+  dailyHooks() = DailyHooks();
+  EXPECT_EQ(requests, 1);
+  TableRef top = lastWelcomeEvent()->tbl(k::actions);
+  TableRef daily = top->writableRef(top->at(2));
+  EXPECT_FALSE(daily->flag(k::disabled));
+  TableRef list = daily->tbl(k::actions);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ(list->at(2).tablePtr()->tbl(k::actions).get(), top.get());
+  // Without the module the mode waits "under construction".
+  start_game(hero("Ash"), 3);
+  top = lastWelcomeEvent()->tbl(k::actions);
+  EXPECT_TRUE(top->at(2).tablePtr()->flag(k::disabled));
+  EXPECT_EQ(top->at(2).tablePtr()->str(k::hint), get_txt("under_construction"));
+  EXPECT_EQ(requests, 1);
+}
 
 TEST_F(StartGame, ResetsTheRunAndShowsTheWelcomeEvent) {
   const TableRef run = login_obj();

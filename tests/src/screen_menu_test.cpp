@@ -22,6 +22,7 @@ namespace {
 class Menu : public vmtest::ScreenFixture {
  protected:
   void TearDown() override {
+    menuSlots() = MenuSlots();
     build() = BuildFlags();
     build().derive();
     ScreenFixture::TearDown();
@@ -169,6 +170,45 @@ TEST_F(Menu, TheGearWorksBehindAWindow) {
   EXPECT_TRUE(again->extra_options_mc->isVisible);
 }
 
+TEST_F(Menu, ModulesFillTheSlotsAndTheColumnsWindowsToggle) {
+  // Two windows of the column, as the options' module would add them.
+  std::vector<std::string> opened;
+  int built = 0;
+  auto window = [&opened](const std::string& id) {
+    return [&opened, id](MenuScreen& m) {
+      opened.push_back(id);
+      std::vector<std::string> lines = {id};
+      show_wnd_question(m.facemc, lines, [] {}, [] {});
+      m.letThrough(topModal());
+    };
+  };
+  menuSlots().column["changelog"] = window("changelog");
+  menuSlots().column["credits"] = window("credits");
+  menuSlots().moreGamesBadge = [] { return true; };
+  menuSlots().onBuilt.push_back([&built](MenuScreen&) { ++built; });
+  MenuScreen* m = open();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(built, 1);
+  EXPECT_TRUE(m->moreBadge);
+  tap(m->gear);
+  ASSERT_EQ(m->column.size(), 6u);
+  BtnRef credits = m->column[3], changelog = m->column[4];
+  EXPECT_TRUE(credits->isEnabled());
+  EXPECT_FALSE(m->column[2]->isEnabled());  // the cloud window is not there
+  tap(changelog);
+  EXPECT_EQ(opened, std::vector<std::string>{"changelog"});
+  ASSERT_TRUE(m->windowOpen());
+  EXPECT_FALSE(m->play->isEnabled());
+  // With the changelog open, the credits icon closes it and opens nothing.
+  tap(credits);
+  EXPECT_FALSE(m->windowOpen());
+  EXPECT_EQ(modalCount(), 0u);
+  EXPECT_EQ(opened.size(), 1u);
+  tap(credits);
+  EXPECT_EQ(opened, (std::vector<std::string>{"changelog", "credits"}));
+  EXPECT_TRUE(m->windowOpen());
+}
+
 TEST_F(Menu, FullScreenWritesOnlyTheSettings) {
   MenuScreen* m = open();
   ASSERT_TRUE(m && m->fullscreenBtn);
@@ -189,7 +229,9 @@ TEST_F(Menu, PlayLeadsToTheStartScreen) {
   MenuScreen* m = open();
   ASSERT_TRUE(m);
   // The more-games button waits greyed while there is no such screen.
-  if (!director().hasScreen("moreRarezIdoda/ScreenMore")) EXPECT_FALSE(m->more->isEnabled());
+  if (!director().hasScreen("moreRarezIdoda/ScreenMore")) {
+    EXPECT_FALSE(m->more->isEnabled());
+  }
   kit.hover(m->play->obj->x, m->play->obj->y);
   EXPECT_TRUE(m->play->selected);
   tap(m->play);

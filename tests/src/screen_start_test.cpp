@@ -32,6 +32,7 @@ class Start : public vmtest::ScreenFixture {
   }
   static void TearDownTestSuite() { installCatalogue(Catalogue()); }
   void TearDown() override {
+    startSlots() = StartSlots();
     forgetWelcomeEvent();
     ScreenFixture::TearDown();
   }
@@ -186,8 +187,12 @@ TEST_F(Start, ADeadOrDamagedRunOffersStart) {
     EXPECT_FALSE(st->continueBtn->isEnabled());
     EXPECT_FALSE(st->continueBtn->hint);
     EXPECT_EQ(toasted(get_txt("save_damaged")), c.toast);
-    if (c.state == RunFileState::Dead) EXPECT_EQ(login_obj()->num(k::money), 44);  // the record is the run all the same
-    if (c.state == RunFileState::Damaged) EXPECT_TRUE(exists(damagedRunFileName("mech")));
+    if (c.state == RunFileState::Dead) {
+      EXPECT_EQ(login_obj()->num(k::money), 44);  // the record is the run all the same
+    }
+    if (c.state == RunFileState::Damaged) {
+      EXPECT_TRUE(exists(damagedRunFileName("mech")));
+    }
   }
   // Start begins the run.
   StartScreen* st = startScreenOf(*scene());
@@ -299,6 +304,33 @@ TEST_F(Start, TheRowIsCentredOverTheHeroesShown) {
     while (list->size() > 1) list->removeAt(list->size());
     catalogue().freeze();
   }
+}
+
+TEST_F(Start, ModulesFillTheIconsTheGearAndTheBuild) {
+  unlockShiva();
+  std::vector<std::string> taps;
+  int columns = 0, built = 0;
+  startSlots().icons["library"] = [&taps](StartScreen&, const ConstTableRef& hero) {
+    taps.push_back("library " + hero->str(k::tag));
+  };
+  startSlots().optionsColumn = [&columns](StartScreen&) { ++columns; };
+  startSlots().onBuilt.push_back([&built](StartScreen&) { ++built; });
+  StartScreen* st = open();
+  ASSERT_TRUE(st);
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(columns, 0);
+  tap(st->gearBtn);
+  EXPECT_EQ(columns, 1);
+  tap(st->heads[shiva(st)].btn);
+  ASSERT_EQ(st->iconBtns.size(), 4u);
+  EXPECT_FALSE(st->iconBtns[0]->isEnabled());  // no skin window
+  ASSERT_TRUE(st->iconBtns[1]->isEnabled());
+  tap(st->iconBtns[1]);
+  EXPECT_EQ(taps, std::vector<std::string>{"library Shiva"});
+  // Opened with options, the column opens at once.
+  show_start(true);
+  ASSERT_TRUE(waitFor("start"));
+  EXPECT_EQ(columns, 2);
 }
 
 TEST_F(Start, LooksLikeTheStartScreen) {
