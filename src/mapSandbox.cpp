@@ -147,6 +147,17 @@ void SandboxTools::pickToRemove(double sx, double sy) {
 
 namespace {
 
+// The j-th cell (from 0) of a list window's grid: columns fill the width
+// between two margins of `left`, rows start 50 units down.
+platform::GroupRef gridCell(const platform::GroupRef& grid, int j, double left, double stepX, double stepY) {
+  double s = scaleGraphics;
+  int columns = static_cast<int>(std::floor((contentW - 2 * left) / stepX)) + 1;
+  auto cell = platform::newGroup(grid);
+  cell->x = left + (j % columns) * stepX;
+  cell->y = 50 * s + (j / columns) * stepY;
+  return cell;
+}
+
 // A window of the control layer's slot: a dark cover at 0.85 and a grid.
 ModalRef openListWindow(SandboxTools& t, const std::string& title) {
   double s = scaleGraphics;
@@ -178,7 +189,7 @@ ModalRef openListWindow(SandboxTools& t, const std::string& title) {
 
 void SandboxTools::openRelicList() {
   if (windowOpen()) return;
-  double s = scaleGraphics, W = contentW, H = contentH;
+  double s = scaleGraphics, H = contentH;
   ConstTableRef list = relics();
   std::string title = "relics: " + std::to_string(list ? list->size() : 0);
   if (ConstTableRef tags = login_obj()->tbl(k::tags); tags && tags->fieldCount() > 0) {
@@ -199,19 +210,13 @@ void SandboxTools::openRelicList() {
     return true;
   });
   auto info = platform::newGroup(w->group);
-  int columns = static_cast<int>(std::floor((W - 40 * s) / (32 * s))) + 1;
   int j = 0;
   SandboxTools* self = this;
   if (list)
     for (const Value& v : list->items()) {
       ConstTableRef relic = v.asTable();
       if (!relic) continue;
-      double x = 20 * s + (j % columns) * 32 * s;
-      double y = 50 * s + (j / columns) * 62 * s;
-      ++j;
-      auto cell = platform::newGroup(grid);
-      cell->x = x;
-      cell->y = y;
+      auto cell = gridCell(grid, j++, 20 * s, 32 * s, 62 * s);
       const Value* scin = relic->find(k::scin);
       std::string icon = scin && !scin->isNil() ? scin->toDisplay() : "100";
       if (auto pic = platform::newImage(cell, "image/arts/item_" + icon + ".png")) pic->setScale(s / 2);
@@ -258,22 +263,16 @@ void SandboxTools::openRelicList() {
 
 void SandboxTools::openEventList() {
   if (windowOpen()) return;
-  double s = scaleGraphics, W = contentW;
+  double s = scaleGraphics;
   ConstTableRef list = events();
   ModalRef w = openListWindow(*this, "events: " + std::to_string(list ? list->size() : 0));
-  int columns = static_cast<int>(std::floor((W - 160 * s) / (120 * s))) + 1;
   int j = 0;
   SandboxTools* self = this;
   if (list)
     for (const Value& v : list->items()) {
       ConstTableRef event = v.asTable();
       if (!event) continue;
-      double x = 80 * s + (j % columns) * 120 * s;
-      double y = 50 * s + (j / columns) * 60 * s;
-      ++j;
-      auto cell = platform::newGroup(grid);
-      cell->x = x;
-      cell->y = y;
+      auto cell = gridCell(grid, j++, 80 * s, 120 * s, 60 * s);
       std::string tag = event->str(k::tag);
       OutlinedTextRef line =
           newOutlinedText(cell, tag + " (" + event->get(k::lvl).toDisplay() + ")", 0, 0, mainFont(), 10 * s, kWhite, kBlack);

@@ -54,12 +54,17 @@ MenuScreen* menuScreenOf(const LocalGroup& scene) {
 
 bool MenuScreen::windowOpen() const { return facemc && windowSlot(*facemc).open() != nullptr; }
 
-void MenuScreen::closeWndNow() {
-  if (!facemc) return;
+platform::ObjRef MenuScreen::takeWindow() {
+  if (!facemc) return nullptr;
   WindowSlot& slot = windowSlot(*facemc);
   platform::ObjRef w = slot.open();
   slot.wnd.reset();
   slot._msg_bol = false;
+  return w;
+}
+
+void MenuScreen::closeWndNow() {
+  platform::ObjRef w = takeWindow();
   if (!w) return;
   if (auto q = std::dynamic_pointer_cast<MsgMc>(w)) {
     q->closed = true;
@@ -71,11 +76,7 @@ void MenuScreen::closeWndNow() {
 }
 
 void MenuScreen::closeWnd() {
-  if (!facemc) return;
-  WindowSlot& slot = windowSlot(*facemc);
-  platform::ObjRef w = slot.open();
-  slot.wnd.reset();
-  slot._msg_bol = false;
+  platform::ObjRef w = takeWindow();
   if (!w) return;
   // The input comes back at once; the picture fades where it was.
   ModalRef modal;

@@ -52,6 +52,8 @@ struct MenuScreen {
   void closeWnd();
   // Removes the slot's window at once (the column's toggles).
   void closeWndNow();
+  // Empties the slot; the window it held, or null.
+  platform::ObjRef takeWindow();
   // The quit question in the slot.
   void show_exit();
   // Window mode "fullscreen" <-> "normal", kept in the settings file.
