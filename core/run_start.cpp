@@ -205,7 +205,16 @@ void forgetWelcomeEvent() {
   held.reset();
 }
 
+std::optional<std::uint64_t>& nextRunSeed() {
+  static std::optional<std::uint64_t> seed;
+  return seed;
+}
+
 void start_game(const Table& hero, std::optional<std::uint64_t> seed) {
+  if (!seed && nextRunSeed()) {
+    seed = nextRunSeed();
+    nextRunSeed().reset();
+  }
   forgetWelcomeEvent();
   Table& run = *login_obj();
   login_ini(hero);

@@ -126,5 +126,8 @@ GateInputs gateInputsFor(const std::string& heroClass);
 // good. seed, when given, seeds the run's generator after the reset (a run
 // replayed).
 void start_game(const Table& hero, std::optional<std::uint64_t> seed = std::nullopt);
+// The seed of the next run start without a seed of its own, used once
+// (tools replay a run through the screens).
+std::optional<std::uint64_t>& nextRunSeed();
 
 }  // namespace vm

@@ -19,6 +19,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   clang libclang-rt-14-dev
+  xvfb xauth
   fonts-noto-core fonts-wqy-microhei
   nodejs npm
 )

@@ -1,0 +1,87 @@
+// Runs played through the real screens by injected input only: the
+// autoplay taps and drags at screen coordinates as a player would, from the
+// main menu on. Screens not built yet are stand-ins, where the play stops.
+#include "src/autoplay.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "content/catalogue.h"
+#include "content/keys.h"
+#include "core/packs.h"
+#include "core/run_start.h"
+#include "framework/value_json.h"
+#include "screen_fixture.h"
+
+using namespace vm;
+
+namespace {
+
+class WholeRun : public vmtest::ScreenFixture {
+ protected:
+  static void SetUpTestSuite() {
+    Catalogue c = loadCatalogue({.dir = "", .report = false});
+    prepareCatalogue(c, resourcePackReader());
+    installCatalogue(std::move(c));
+    installAutoplayPlayers();
+  }
+  static void TearDownTestSuite() { installCatalogue(Catalogue()); }
+  void TearDown() override {
+    forgetWelcomeEvent();
+    nextRunSeed().reset();
+    ScreenFixture::TearDown();
+  }
+  // Plays from the menu until the autoplay stops (or the frames run out).
+  std::vector<std::string> play(std::uint64_t seed, int frames = 20000) {
+    nextRunSeed() = seed;
+    show_menu();
+    Autoplay ap(seed, [this](const std::string& line) { printed.push_back(line); });
+    for (int i = 0; i < frames && !ap.finished(); ++i) kit.frame();
+    EXPECT_TRUE(ap.finished()) << "still playing after " << frames << " frames";
+    result = ap.result();
+    return ap.visited();
+  }
+  static bool startsWith(const std::vector<std::string>& v, const std::vector<std::string>& prefix) {
+    return v.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), v.begin());
+  }
+  std::vector<std::string> printed;
+  std::string result;
+};
+
+TEST_F(WholeRun, ANewProfileGoesFromTheMenuThroughTheStartScreenToTheWelcomeEvent) {
+  EXPECT_EQ(save_obj()->num(k::diamonds), 1);
+  std::vector<std::string> visited = play(11);
+  ASSERT_TRUE(startsWith(visited, {"menu", "start", "event"})) << testing::PrintToString(visited) << " " << result;
+  // The diamond unlocked the first hero and its run began with the Welcome event.
+  EXPECT_EQ(save_obj()->num(k::diamonds), 0);
+  ConstTableRef first = heroes()->at(1).asTable();
+  EXPECT_EQ(login_obj()->str(k::tag), first->str(k::tag));
+  ASSERT_TRUE(lastWelcomeEvent());
+  EXPECT_EQ(login_obj()->tbl(k::map)->num(k::lvl), 1);
+  EXPECT_EQ(printed.front(), "scene: menu");
+}
+
+TEST_F(WholeRun, ALiveRunIsRestartedThroughTheQuestion) {
+  TableRef unlocks = save_obj()->tbl(k::unlocks);
+  ConstTableRef first = heroes()->at(1).asTable();
+  unlocks->set(Key("hero_" + first->str(k::class_)), true);
+  std::ofstream(docs + "/save_" + first->str(k::class_) + ".json")
+      << R"({"class":")" << first->str(k::class_) << R"(","tag":")" << first->str(k::tag)
+      << R"(","money":33,"dead":false,"deck":[],"map":{"lvl":3}})";
+  std::vector<std::string> visited = play(12);
+  ASSERT_TRUE(startsWith(visited, {"menu", "start", "event"})) << testing::PrintToString(visited) << " " << result;
+  // A new run of act 1 replaced the live one of act 3.
+  EXPECT_EQ(login_obj()->tbl(k::map)->num(k::lvl), 1);
+  EXPECT_NE(login_obj()->num(k::money), 33);
+}
+
+TEST_F(WholeRun, TheSameSeedStartsTheSameRun) {
+  play(21);
+  std::string first = dumpJson(Value(login_obj()->tbl(k::map)));
+  forgetWelcomeEvent();
+  play(21);
+  EXPECT_EQ(dumpJson(Value(login_obj()->tbl(k::map))), first);
+}
+
+}  // namespace
