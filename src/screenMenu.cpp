@@ -66,13 +66,17 @@ platform::ObjRef MenuScreen::takeWindow() {
 void MenuScreen::closeWndNow() {
   platform::ObjRef w = takeWindow();
   if (!w) return;
+  ModalRef modal;
   if (auto q = std::dynamic_pointer_cast<MsgMc>(w)) {
     q->closed = true;
-    if (q->modal) q->modal->close();
+    modal = q->modal;
   } else if (ModalRef m = topModal(); m && m->group == w) {
-    m->close();
+    modal = m;
   }
+  // Off the window's layer first: the window and its place in the stack
+  // hold each other until then.
   if (!w->isRemoved()) w->removeSelf();
+  if (modal) modal->close();
 }
 
 void MenuScreen::closeWnd() {
