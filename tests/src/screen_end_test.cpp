@@ -122,8 +122,7 @@ TEST_F(EndScreenTest, AFinishedRunIsScoredLineByLineAndSubmittedOnce) {
 
   // Close leads to the start screen after a finished run.
   tap(end().close);
-  kit.frames(30);
-  EXPECT_EQ(standIns.count("src/screenStart"), 1u);
+  EXPECT_TRUE(waitFor("start"));
 }
 
 TEST_F(EndScreenTest, ARunningRunSubmitsNothingAndClosesToTheMap) {
