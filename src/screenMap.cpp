@@ -14,6 +14,7 @@
 #include "core/cloud.h"
 #include "core/deck.h"
 #include "core/loot.h"
+#include "core/main_quest.h"
 #include "core/map_visit.h"
 #include "core/packs.h"
 #include "core/question.h"
@@ -38,6 +39,7 @@
 #include "platform/text.h"
 #include "platform/tween.h"
 #include "src/injectScrGUI.h"
+#include "src/mapSandbox.h"
 
 namespace vm {
 
@@ -572,6 +574,12 @@ LocalGroupRef newScreenMap(const Value&) {
   st->facemc = vm::newGroup(platform::GroupRef(scene));
   TopBar& bar = addTopBar(st->facemc, scene->buttons);
   st->nextBarX = contentW - 46 * s;
+  // The sandbox's deck tools and shortcut items, on the control layer.
+  if (sandboxToolsShown(run)) {
+    auto face = std::make_shared<LayerQuestFace>(st->facemc);
+    st->sandboxFace = face;
+    st->sandbox = addSandboxTools(st->facemc, scene->buttons, *face);
+  }
 
   // 3. The map layer, its parchment and the line group.
   st->mapmc = vm::newGroup(st->gamemc);

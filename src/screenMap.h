@@ -34,7 +34,9 @@ inline constexpr const char* kMapModule = "src/screenMap";
 
 class CardMc;
 class MsgMc;
+class QuestFace;
 class TopBar;
+struct SandboxTools;
 
 // One point of the map as this visit shows it.
 struct MapPointView {
@@ -78,6 +80,10 @@ struct MapScreen {
 
   std::vector<std::shared_ptr<CardMc>> flying;  // new cards on their way to the deck
   std::shared_ptr<MsgMc> review;                 // the review question while asked
+  // The sandbox tools (a sandbox run, or any run of a cheat build) and the
+  // face their card choices open on; null when the run shows none.
+  std::shared_ptr<QuestFace> sandboxFace;
+  std::shared_ptr<SandboxTools> sandbox;
   bool moving = false;                           // a move started this visit
   std::uint64_t scrollHook = 0;                  // the auto-scroll while it runs
 

@@ -20,6 +20,7 @@
 #include "core/run_reset.h"
 #include "framework/buildflags.h"
 #include "src/injectScrGUI.h"
+#include "src/screenMap.h"
 #include "screen_fixture.h"
 
 using namespace vm;
@@ -36,14 +37,11 @@ class Sandbox : public vmtest::ScreenFixture {
   static void TearDownTestSuite() { installCatalogue(Catalogue()); }
   void SetUp() override {
     ScreenFixture::SetUp();
+    // The event list's choice is seen on a stand-in over the event screen.
+    standIns.add("src/screenEvent", "event");
     cardPickWindow() = [this](const platform::GroupRef&, CardPick p) {
       picks.push_back(std::move(p));
       return true;
-    };
-    standIns.onBuild["src/screenMap"] = [this](LocalGroup& g) {
-      facemc = platform::newGroup(std::static_pointer_cast<platform::Group>(g.shared_from_this()));
-      face = std::make_unique<LayerQuestFace>(facemc);
-      tools = addSandboxTools(facemc, g.buttons, *face);
     };
   }
   void TearDown() override {
@@ -53,7 +51,7 @@ class Sandbox : public vmtest::ScreenFixture {
     build().derive();
     ScreenFixture::TearDown();
   }
-  // A run of the first hero, in the mode asked, on a stand-in map.
+  // A run of the first hero, in the mode asked, on the map hub.
   void openMap(bool sandbox) {
     ConstTableRef list = heroes();
     ASSERT_TRUE(list && list->size() > 0);
@@ -62,7 +60,10 @@ class Sandbox : public vmtest::ScreenFixture {
     show_map();
     auto s = waitFor("map");
     ASSERT_TRUE(s);
-    inject(s, s->buttons);
+    // The map hub carries the tools.
+    MapScreen* m = mapScreenOf(*s);
+    ASSERT_TRUE(m);
+    tools = m->sandbox;
   }
   BtnRef tool(const std::string& label) const {
     for (const BtnRef& b : tools->deckTools)
@@ -71,8 +72,6 @@ class Sandbox : public vmtest::ScreenFixture {
   }
   TableRef deck() const { return login_obj()->tbl(k::deck); }
 
-  platform::GroupRef facemc;
-  std::unique_ptr<LayerQuestFace> face;
   SandboxToolsRef tools;
   std::vector<CardPick> picks;
 };

@@ -31,6 +31,13 @@ class Start : public vmtest::ScreenFixture {
     installCatalogue(std::move(c));
   }
   static void TearDownTestSuite() { installCatalogue(Catalogue()); }
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    // The map and the event screen the start screen leads to are stand-ins:
+    // what they are opened with is seen there.
+    standIns.add("src/screenMap", "map");
+    standIns.add("src/screenEvent", "event");
+  }
   void TearDown() override {
     startSlots() = StartSlots();
     forgetWelcomeEvent();
