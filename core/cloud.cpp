@@ -180,7 +180,12 @@ void takeDownload(const http::Response& res, const platform::GroupRef& facemc) {
 }  // namespace
 
 bool cloudNameOk(std::string_view name) { return name.size() >= 6 && name != kCloudNamePlaceholder; }
-bool cloudPinOk(std::string_view pin) { return pin.size() == 4 && pin != kCloudPinPlaceholder; }
+bool cloudPinOk(std::string_view pin) {
+  if (pin.size() != 4 || pin == kCloudPinPlaceholder) return false;
+  for (char c : pin)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
 
 std::string formEncode(std::string_view value) {
   static const char* hex = "0123456789ABCDEF";
@@ -279,6 +284,20 @@ std::string cloudProfileFault(const Table& p) {
     if (v.isString() ? !safeName(v.asString()) : !v.isNumber()) return "a skin id with unsafe characters";
   }
   return "";
+}
+
+bool cloudAutoSaveAllowed() {
+  const TableRef& s = settings();
+  if (!s->flag(VM_KEY("cloudAutoSave"))) return false;
+  Value n = s->get(VM_KEY("playerName")), p = s->get(VM_KEY("playerPIN"));
+  std::string pin = p.isString() ? p.asString() : (p.isNumber() ? p.toDisplay() : "");
+  return n.isString() && cloudNameOk(n.asString()) && cloudPinOk(pin);
+}
+
+bool autoSaveCloud() {
+  if (!cloudAutoSaveAllowed()) return false;
+  saveCloud();
+  return true;
 }
 
 void saveCloud() {

@@ -16,8 +16,8 @@
 // or a bug report.
 //
 // Credentials: a name of at least 6 bytes that is not the cloud window's
-// placeholder "(John Doe)", and a PIN of exactly 4 bytes that is not its
-// default "7315"; otherwise nothing is sent and the toast "Player Name not
+// placeholder "(John Doe)", and a PIN of exactly 4 ASCII digits that is not
+// its default "7315"; otherwise nothing is sent and the toast "Player Name not
 // defined." or "Player PIN not defined." says which one is missing.
 //
 // Upload answers: a network error toasts "uploading(0): ended, true,
@@ -52,9 +52,16 @@ inline constexpr const char* kCloudBackupFile = "save04_local.json";
 inline constexpr double kCloudCurtainMs = 10000;
 
 // The cloud window's checks: a name of at least 6 bytes other than the
-// placeholder; a PIN of exactly 4 bytes other than the default.
+// placeholder; a PIN of exactly 4 ASCII digits other than the default.
 bool cloudNameOk(std::string_view name);
 bool cloudPinOk(std::string_view pin);
+
+// The map's automatic upload: on while the setting "cloudAutoSave" is true
+// and the stored name and PIN pass the checks above (a bad pair never
+// sends, and never toasts on every visit).
+bool cloudAutoSaveAllowed();
+// saveCloud() when cloudAutoSaveAllowed(); false when nothing was sent.
+bool autoSaveCloud();
 
 void saveCloud();
 void loadCloud(const platform::GroupRef& facemc);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/app.h"
 
@@ -55,6 +56,32 @@ bool openUrl(const std::string& url) {
 }
 
 const std::string& lastOpenedUrl() { return lastUrl(); }
+
+std::string fileAddress(const std::string& absolutePath) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : absolutePath) {
+    bool plain = std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool openFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec || !std::filesystem::is_directory(p, ec)) return false;
+  std::string url = fileAddress(p.lexically_normal().string());
+  lastUrl() = url;
+  if (isHeadless()) return true;
+  return SDL_OpenURL(url.c_str()) == 0;
+}
 
 int screenWidth() {
   SDL_DisplayMode m;

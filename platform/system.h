@@ -19,6 +19,13 @@ std::string preferredLanguage();
 // record it (lastOpenedUrl) and never start a program.
 bool openUrl(const std::string& url);
 const std::string& lastOpenedUrl();
+// Shows a folder in the desktop's file browser: the absolute path goes to
+// the desktop's opener as a "file://" address, every byte outside the safe
+// path characters percent-encoded, never through a shell. False for a path
+// that is not an existing folder. Headless runs only record the address.
+bool openFolder(const std::string& path);
+// The address openFolder hands over for a path.
+std::string fileAddress(const std::string& absolutePath);
 // The display's size in device pixels (the headless frame's when headless).
 int screenWidth();
 int screenHeight();

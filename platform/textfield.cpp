@@ -294,6 +294,11 @@ void TextField::build(double w, double h) {
   refresh();
 }
 
+void TextField::setMasked(bool on) {
+  masked_ = on;
+  refresh();
+}
+
 void TextField::refresh() {
   if (!shown_) return;
   bool empty = text_.empty() && composition_.empty();
@@ -303,6 +308,7 @@ void TextField::refresh() {
     std::size_t at = starts[static_cast<std::size_t>(std::clamp(caret_, 0, length()))];
     shown = text_.substr(0, at) + composition_ + text_.substr(at);
   }
+  if (masked_ && !empty) shown.assign(charStarts(shown).size() - 1, '*');
   shown_->setFont(font_);
   shown_->setSize(fontSize_);
   shown_->setText(shown);
@@ -317,7 +323,9 @@ void TextField::refresh() {
   if (!empty && caret_ > 0) {
     auto starts = charStarts(text_);
     double w, h;
-    measureText(text_.substr(0, starts[static_cast<std::size_t>(caret_)]), font_, fontSize_, w, h);
+    std::string before = masked_ ? std::string(static_cast<std::size_t>(caret_), '*')
+                                 : text_.substr(0, starts[static_cast<std::size_t>(caret_)]);
+    measureText(before, font_, fontSize_, w, h);
     cx = w;
   }
   double left;  // the text's left edge in field units

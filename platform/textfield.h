@@ -52,6 +52,10 @@ class TextField : public Group {
   void setFont(const std::string& name);
   void setTextColor(float r, float g, float b);
   InputType inputType = InputType::Default;
+  // Masked fields (PINs) draw one "*" per character in place of the text;
+  // text() still gives the real text.
+  void setMasked(bool on);
+  bool masked() const { return masked_; }
   std::function<void(TextField&, const TextFieldEvent&)> onInput;
 
   bool hasFocus() const;
@@ -81,6 +85,7 @@ class TextField : public Group {
   void replaceRange(int from, int count, const std::string& ins);
   std::string text_, placeholder_, composition_;
   int caret_ = 0;
+  bool masked_ = false;
   TextAlign align_ = TextAlign::Left;
   double fontSize_ = 16;
   std::string font_ = "main";

@@ -1,6 +1,7 @@
 #include "src/screens.h"
 
 #include "framework/director.h"
+#include "src/menuOptions.h"
 #include "src/pointScreens.h"
 #include "src/screenBattle.h"
 #include "src/screenEnd.h"
@@ -20,6 +21,7 @@ void registerScreens() {
   d.registerScreen(kLobbyModule, newScreenLobby);
   d.registerScreen(kMapModule, newScreenMap);
   d.registerScreen(kMenuModule, newScreenMenu);
+  installMenuOptions();
   d.registerScreen(kStartModule, newScreenStart);
   registerPointScreens();
 }

@@ -42,8 +42,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A PIN with a byte the form must encode; it must never show anywhere.
-const char* kPin = "Zq%8";
+// The PIN must never show anywhere.
+const char* kPin = "4821";
 const char* kName = "AnnaBelle";
 
 vmtools::SaveServer& server() {
@@ -172,7 +172,7 @@ TEST_F(Cloud, UploadThenDownloadGivesBackTheSameProfile) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].target, "/vlmsaves/save.php");
   EXPECT_EQ(seen[0].contentType, "application/x-www-form-urlencoded");
-  EXPECT_EQ(seen[0].body, "user_id=annabelle&pin=Zq%258&sid=0&save=" + formEncode(b64(kProfile)));
+  EXPECT_EQ(seen[0].body, "user_id=annabelle&pin=4821&sid=0&save=" + formEncode(b64(kProfile)));
   auto stored = server().store();
   ASSERT_EQ(stored.count("annabelle"), 1u);
   EXPECT_EQ(stored["annabelle"].pin, kPin);
@@ -189,7 +189,7 @@ TEST_F(Cloud, UploadThenDownloadGivesBackTheSameProfile) {
   seen = server().takeLog();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].target.rfind("/vlmsaves/load.php?time", 0), 0u);
-  EXPECT_EQ(seen[0].body, "user_id=annabelle&pin=Zq%258&sid=0");
+  EXPECT_EQ(seen[0].body, "user_id=annabelle&pin=4821&sid=0");
   EXPECT_EQ(file("save04.cloud"), "\xEF\xBB\xBF" + b64(kProfile));  // the answer as it came
   EXPECT_TRUE(!loading_wnd() || loading_wnd()->dead);
 
@@ -280,6 +280,8 @@ TEST_F(Cloud, NothingIsSentWithoutGoodCredentialsOrAGoodLocalProfile) {
       {kName, "", "Player PIN not defined."},
       {kName, "123", "Player PIN not defined."},
       {kName, "12345", "Player PIN not defined."},
+      {kName, "12a4", "Player PIN not defined."},  // digits only
+      {kName, "\xd9\xa1\xd9\xa2", "Player PIN not defined."},  // four bytes, two non-ASCII digits
       {kName, kCloudPinPlaceholder, "Player PIN not defined."},
   };
   for (const auto& c : cases) {
@@ -293,6 +295,7 @@ TEST_F(Cloud, NothingIsSentWithoutGoodCredentialsOrAGoodLocalProfile) {
     EXPECT_FALSE(loading_wnd());
   }
   EXPECT_TRUE(cloudNameOk("Annabe"));  // six bytes pass
+  EXPECT_TRUE(cloudPinOk("0000"));
 
   settings()->set("playerName", kName);
   settings()->set("playerPIN", kPin);

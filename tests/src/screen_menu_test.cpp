@@ -21,6 +21,11 @@ namespace {
 
 class Menu : public vmtest::ScreenFixture {
  protected:
+  // The bare menu: the options' module fills its slots in tests of its own.
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    menuSlots() = MenuSlots();
+  }
   void TearDown() override {
     menuSlots() = MenuSlots();
     build() = BuildFlags();
