@@ -10,6 +10,7 @@
 #include "src/screenMap.h"
 #include "src/screenMenu.h"
 #include "src/screenStart.h"
+#include "src/skinWindow.h"
 
 namespace vm {
 
@@ -23,6 +24,7 @@ void registerScreens() {
   d.registerScreen(kMenuModule, newScreenMenu);
   installMenuOptions();
   d.registerScreen(kStartModule, newScreenStart);
+  installSkinWindow();
   registerPointScreens();
 }
 

@@ -317,6 +317,8 @@ TEST_F(Start, ModulesFillTheIconsTheGearAndTheBuild) {
   unlockShiva();
   std::vector<std::string> taps;
   int columns = 0, built = 0;
+  // The skin window's module stays out: an icon without its module waits greyed.
+  startSlots().icons.erase("customization");
   startSlots().icons["library"] = [&taps](StartScreen&, const ConstTableRef& hero) {
     taps.push_back("library " + hero->str(k::tag));
   };
