@@ -654,8 +654,8 @@ LocalGroupRef newScreenMap(const Value&) {
     Table& r = *login_obj();
     markRunUnlocks(r);
     saveAt(SaveMoment::MapArrival);
-    const Table& set = *settings();
-    if (set.has(k::playerName) && set.has(k::playerPIN) && set.flag(k::cloudAutoSave)) saveCloud();
+    // Only with automatic saving on and a name and PIN that pass the checks.
+    autoSaveCloud();
     TableRef deck = r.tbl(k::deck);
     setLoginStat("decksize", deck ? static_cast<double>(deck->size()) : 0);
     flyInNewCards(m);
