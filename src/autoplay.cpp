@@ -3,11 +3,22 @@
 #include <algorithm>
 #include <utility>
 
+#include "battle/simulator.h"
+#include "battle/turn_flow.h"
+#include "content/keys.h"
+#include "core/map_visit.h"
 #include "core/question.h"
+#include "core/records.h"
 #include "core/scenes.h"
 #include "framework/log.h"
+#include "framework/tavikScale.h"
+#include "src/battleHand.h"
+#include "src/screenBattle.h"
+#include "src/screenEvent.h"
+#include "src/screenMap.h"
 #include "src/screenMenu.h"
 #include "src/screenStart.h"
+#include "units/objWarrior.h"
 
 namespace vm {
 
@@ -166,6 +177,10 @@ void Autoplay::step() {
     scene_ = scene;
     visited_.push_back(name);
     print("scene: " + name);
+    if (!stopAt.empty() && name == stopAt) {
+      finish("stopped on reaching the scene \"" + name + "\"", name == "end");
+      return;
+    }
     visit.clear();
     inputsOnScene_ = 0;
     framesOnScene_ = 0;
@@ -237,6 +252,62 @@ void installAutoplayPlayers() {
     }
     // A new run every time (Restart asks first: the window's OK).
     return tapOn(st->startBtn, "start");
+  });
+  // The map: a playable point whose screen the game has, battles and
+  // events first (a point without its screen would only toast).
+  addScenePlayer("map", [](LocalGroup& scene, Autoplay& ap) -> std::optional<AutoInput> {
+    MapScreen* m = mapScreenOf(scene);
+    if (!m || m->moving || !m->flying.empty()) return std::nullopt;
+    const MapPointView* best = nullptr;
+    int bestRank = 99;
+    std::string closed;
+    for (const MapPointView& v : m->points) {
+      if (!v.playable || !v.btn || !v.btn->isEnabled()) continue;
+      std::string type = v.point->str(k::ptype);
+      if (!director().hasScreen(pointModule(type, *login_obj()))) {
+        closed += (closed.empty() ? "" : ", ") + type;
+        continue;
+      }
+      int rank = type == "battle" ? 0 : type == "quest" ? 1 : type == "treasure" ? 2 : 3;
+      if (rank < bestRank || (rank == bestRank && ap.gen().unit() < 0.5)) best = &v, bestRank = rank;
+    }
+    if (!best) {
+      ap.finish("stopped: no point of the map can be entered" +
+                (closed.empty() ? std::string() : " (the game has no screen yet for: " + closed + ")"));
+      return std::nullopt;
+    }
+    return tapOn(best->btn, "point " + best->point->str(k::ptype));
+  });
+  // An event: a random option that can be taken.
+  addScenePlayer("event", [](LocalGroup& scene, Autoplay& ap) -> std::optional<AutoInput> {
+    EventScreen* e = eventScreenOf(scene);
+    if (!e || e->closing) return std::nullopt;
+    std::vector<const EventOption*> open;
+    for (const EventOption& o : e->options)
+      if (o.btn && o.btn->isEnabled() && !o.dimmed) open.push_back(&o);
+    if (open.empty()) return std::nullopt;
+    const EventOption* o = open[static_cast<std::size_t>(ap.gen().unit() * static_cast<double>(open.size())) % open.size()];
+    return tapOn(o->btn, "option " + o->record->str(k::txt));
+  });
+  // A battle: the greedy policy's card dragged from the hand onto its
+  // target, the end-turn button when it plays nothing, the leave button
+  // once the battle is over (its chests open on the way).
+  addScenePlayer("battle", [](LocalGroup& scene, Autoplay& ap) -> std::optional<AutoInput> {
+    BattleScene* bs = battleSceneOf(scene);
+    if (!bs || !bs->battle || bs->cover) return std::nullopt;
+    battle::Battle& b = *bs->battle;
+    if (b.ended) return bs->leaveBtn && bs->leaveBtn->obj->isVisible ? tapOn(bs->leaveBtn, "leave") : std::nullopt;
+    if (!battle::awaitingPlayer(b)) return std::nullopt;
+    std::optional<battle::Move> mv = battle::choosePlay(b, battle::Policy::Greedy, ap.gen());
+    if (!mv) return tapOn(bs->turnBtn, "end turn");
+    HandCard* hc = bs->handView ? bs->handView->viewOf(mv->card) : nullptr;
+    if (!hc || !hc->active || hc->disable || !hc->btn || !hc->btn->obj) return std::nullopt;
+    double x0 = 0, y0 = 0, tx = contentW / 2, ty = contentH / 3;
+    hc->btn->obj->localToContent(0, 0, x0, y0);
+    if (WarriorView* t = mv->target != battle::kNoUnit ? bs->viewOf(mv->target) : nullptr) {
+      t->localToContent(0, -20, tx, ty);
+    }
+    return dragFrom(x0, y0, tx, ty, "play a card");
   });
   addScenePlayer("end", [](LocalGroup&, Autoplay& ap) -> std::optional<AutoInput> {
     ap.finish("the end screen", true);

@@ -88,6 +88,9 @@ class Autoplay {
   void finish(std::string result, bool reachedEnd = false);
   void print(const std::string& line) const;
 
+  // A scene name the play stops at when it is reached (none: plays on).
+  std::string stopAt;
+
   // Memory of the players for one visit of a scene (cleared on a new scene).
   std::map<std::string, double> visit;
   // Memory over the whole play (battles won, events seen ...).

@@ -1,6 +1,7 @@
 // Runs played through the real screens by injected input only: the
 // autoplay taps and drags at screen coordinates as a player would, from the
-// main menu on. Screens not built yet are stand-ins, where the play stops.
+// main menu on. Where a point's screen is not in the game yet the play
+// stops on the map.
 #include "src/autoplay.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "content/keys.h"
 #include "core/packs.h"
 #include "core/run_start.h"
+#include "core/stats.h"
 #include "framework/value_json.h"
 #include "screen_fixture.h"
 
@@ -33,10 +35,12 @@ class WholeRun : public vmtest::ScreenFixture {
     ScreenFixture::TearDown();
   }
   // Plays from the menu until the autoplay stops (or the frames run out).
-  std::vector<std::string> play(std::uint64_t seed, int frames = 20000) {
+  // stopAt: the scene where the play ends (none: as far as it goes).
+  std::vector<std::string> play(std::uint64_t seed, int frames = 20000, const std::string& stopAt = "map") {
     nextRunSeed() = seed;
     show_menu();
     Autoplay ap(seed, [this](const std::string& line) { printed.push_back(line); });
+    ap.stopAt = stopAt;
     for (int i = 0; i < frames && !ap.finished(); ++i) kit.frame();
     EXPECT_TRUE(ap.finished()) << "still playing after " << frames << " frames";
     result = ap.result();
@@ -74,6 +78,16 @@ TEST_F(WholeRun, ALiveRunIsRestartedThroughTheQuestion) {
   // A new run of act 1 replaced the live one of act 3.
   EXPECT_EQ(login_obj()->tbl(k::map)->num(k::lvl), 1);
   EXPECT_NE(login_obj()->num(k::money), 33);
+}
+
+TEST_F(WholeRun, ABattleIsWonByCardsDraggedFromTheHandAndTheMapComesBack) {
+  std::vector<std::string> visited = play(2, 200000, "");
+  ASSERT_TRUE(startsWith(visited, {"menu", "start", "event", "map", "battle", "map"}))
+      << testing::PrintToString(visited) << " " << result;
+  // The enemies fell to the cards played, and the run went on from the map.
+  EXPECT_GT(getRunStat("kills"), 0);
+  EXPECT_FALSE(login_obj()->flag(k::dead));
+  EXPECT_GE(login_obj()->tbl(k::map)->num(k::lvl), 1);
 }
 
 TEST_F(WholeRun, TheSameSeedStartsTheSameRun) {
