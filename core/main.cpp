@@ -9,6 +9,7 @@
 #include "content/catalogue.h"
 #include "content/run_content.h"
 #include "core/card_pick.h"
+#include "core/daily_run.h"
 #include "core/main_quest.h"
 #include "core/packs.h"
 #include "core/question.h"
@@ -238,6 +239,7 @@ void startUp(const StartOptions& options) {
   installStatSubmitter();
   installActionInterpreter();
   installCardPickWindow();
+  installDailyRun();
   startupSteps().reset();
   if (display) {
     art::game_art()->onLoad = [](art::OstrelArt&) { onArtLoaded(); };

@@ -1,0 +1,122 @@
+#include "time_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace vmtools {
+
+namespace {
+
+std::string isoMoment(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%MZ", &tm);
+  return buf;
+}
+
+std::string jsonText(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string ordinalDateOf(long long unixSeconds) {
+  std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%03d", tm.tm_year + 1900, tm.tm_yday + 1);
+  return buf;
+}
+
+TimeServer::TimeServer() : svr_(std::make_unique<httplib::Server>()) {
+  svr_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    std::string day;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      log_.push_back(req.target);
+      day = day_;
+    }
+    std::string path = req.path;
+    std::vector<std::string> modes;
+    while (path.rfind("/__", 0) == 0) {
+      std::size_t slash = path.find('/', 1);
+      modes.push_back(path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1));
+      path = slash == std::string::npos ? "/" : path.substr(slash);
+    }
+    auto has = [&modes](const char* m) { return std::find(modes.begin(), modes.end(), m) != modes.end(); };
+    for (const std::string& m : modes)
+      if (m.rfind("__slow", 0) == 0) {
+        int ms = std::atoi(m.c_str() + 6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 1000));
+      }
+    if (path != "/api/json/utc/now") {
+      res.status = 404;
+      res.set_content("Not Found", "text/plain");
+      return;
+    }
+    if (has("__html")) {
+      res.set_content("<!DOCTYPE html><html><body><h1>Service moved</h1></body></html>", "text/html");
+      return;
+    }
+    std::time_t now = std::time(nullptr);
+    if (day.empty()) day = ordinalDateOf(static_cast<long long>(now));
+    std::string body = "{\"currentDateTime\":" + jsonText(isoMoment(now)) + ",\"utcOffset\":\"00:00:00\"," +
+                       "\"timeZoneName\":\"UTC\",\"currentFileTime\":" + std::to_string(static_cast<long long>(now));
+    if (!has("__nofield")) body += ",\"ordinalDate\":" + jsonText(day);
+    body += "}";
+    if (has("__status500")) res.status = 500;
+    res.set_content(body, "application/json; charset=utf-8");
+  });
+  svr_->set_keep_alive_max_count(1);
+}
+
+TimeServer::~TimeServer() { stop(); }
+
+int TimeServer::start(const std::string& host, int port) {
+  if (thread_.joinable()) return port_;
+  int got = port > 0 ? (svr_->bind_to_port(host, port) ? port : -1) : svr_->bind_to_any_port(host);
+  if (got <= 0) return 0;
+  port_ = got;
+  thread_ = std::thread([this] { svr_->listen_after_bind(); });
+  while (!svr_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return port_;
+}
+
+void TimeServer::stop() {
+  if (!thread_.joinable()) return;
+  svr_->stop();
+  thread_.join();
+}
+
+std::string TimeServer::base(const std::string& switchName) const {
+  std::string b = "http://127.0.0.1:" + std::to_string(port_);
+  if (!switchName.empty()) b += "/" + switchName;
+  return b;
+}
+
+void TimeServer::setDay(const std::string& day) {
+  std::lock_guard<std::mutex> lock(mu_);
+  day_ = day;
+}
+
+std::vector<std::string> TimeServer::takeLog() {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<std::string> out;
+  out.swap(log_);
+  return out;
+}
+
+}  // namespace vmtools
