@@ -225,6 +225,48 @@ SubmitStep submitScore(const TableRef& record, std::function<void(bool stored)> 
   return SubmitStep::Sending;
 }
 
+bool resubmitUnsentScore(std::function<void(bool stored)> done) {
+  const TableRef& q = scores_unsubmitted();
+  if (q->size() == 0) return false;
+  const Table* oldest = q->at(1).tablePtr();
+  if (!oldest) {  // not an entry at all: dropped
+    q->removeAt(1);
+    writeUnsentScores();
+    return false;
+  }
+  Value queuedName = oldest->get(k::nick);
+  std::optional<std::string> name =
+      queuedName.isString() ? std::optional<std::string>(queuedName.asString()) : scorePlayerName();
+  if (!name || name->size() < 3 || name->size() > 12) return false;
+  TableRef record = q->removeAt(1).asTable();
+  record->set(k::nick, *name);
+  TableRef body = record->shallowCopy();
+  body->remove(k::_ordinaldate);
+  DbPath path = scorePathOf(*record);
+  auto answered = [record, path, done = std::move(done)](const DbResult& r) {
+    bool stored = uploadStored(r);
+    if (stored) {
+      log("queued score sent to " + path.text());
+      show_msg(get_txt("submitted") + ": " + get_txt("scores"));
+    } else {
+      log("queued score not sent to " + path.text() + " (" +
+          (r.error.empty() ? "status " + std::to_string(r.status) : r.error) + "): queued again");
+      const TableRef& queue = scores_unsubmitted();
+      while (queue->size() >= kMaxUnsentScores) queue->removeAt(1);
+      queue->push(record);
+    }
+    writeUnsentScores();
+    if (done) done(stored);
+  };
+  std::shared_ptr<Firebase> db = leaderboardDb();
+  if (!db) {
+    answered(noLeaderboardDb());
+    return true;
+  }
+  db->post(path, Value(body), DbQuery{}, std::move(answered));
+  return true;
+}
+
 std::shared_ptr<Firebase> leaderboardDb() { return database("db"); }
 
 DbResult noLeaderboardDb() {

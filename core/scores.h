@@ -128,6 +128,17 @@ enum class SubmitStep {
 // stored online) when an upload was sent, also after the screen is gone.
 SubmitStep submitScore(const TableRef& record, std::function<void(bool stored)> done = {});
 
+// The start screen's resubmission, one entry per build of the screen: the
+// oldest queued entry is taken out of scores_unsubmitted() and posted to its
+// path (scorePathOf) under the name it was queued with (its `nick`; the
+// current player name for an entry queued without one). While that name
+// is shorter than 3 or longer than 12 bytes nothing is sent. The entry
+// leaves the queue only when the database stored it (uploadStored, toast
+// "submitted: scores"); any other answer puts it back at the end. After
+// either answer "system.b64" is written again. False when nothing was sent;
+// done runs with the answer.
+bool resubmitUnsentScore(std::function<void(bool stored)> done = {});
+
 // The run's mark that its entry was submitted (the run record's
 // `submitted`; a new run starts without it): a finished run is submitted
 // once, whatever rebuilds and restarts come between.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,127 @@ TEST_F(Submit, TheRunsMarkOutlivesARestartAndANewRunDropsIt) {
   EXPECT_TRUE(saved->boolean("submitted"));
   resetRun(*run, false);
   EXPECT_FALSE(runScoreSubmitted());
+}
+
+// ---- the resubmission of queued entries ------------------------------------------
+
+class Resubmit : public Submit {
+ protected:
+  // Puts entries in the queue (and its file), oldest first.
+  void queue(const std::vector<TableRef>& entries) {
+    for (const TableRef& e : entries) queueUnsentScore(e);
+  }
+  std::vector<std::string> queuedNicks() {
+    std::vector<std::string> out;
+    for (const Value& v : scores_unsubmitted()->items()) out.push_back(v.get("nick").asString());
+    return out;
+  }
+  std::vector<std::string> diskNicks() {
+    std::vector<std::string> out;
+    if (TableRef d = unsentOnDisk())
+      for (const Value& v : d->items()) out.push_back(v.get("nick").asString());
+    return out;
+  }
+  // One build of the start screen: one entry sent, its answer waited for.
+  std::optional<bool> build(const std::string& mode = "") {
+    settings()->set("db_db", server().base(mode));
+    if (auto db = database("db")) db->timeoutMs = 1500;
+    std::optional<bool> stored;
+    resubmitUnsentScore([&](bool ok) { stored = ok; });
+    http::pollUntilIdle(10000);
+    return stored;
+  }
+};
+
+TEST_F(Resubmit, ThreeQueuedEntriesGoOnePerBuildOldestFirstUnderTheirOwnNames) {
+  queue({entry(30, "Bob"), entry(40, "Cleo"), entry(50, "Ada")});
+  for (const char* nick : {"Bob", "Cleo", "Ada"}) {
+    toasts.clear();
+    EXPECT_EQ(build(), true) << nick;
+    TableRef p = posts();
+    ASSERT_EQ(p->size(), 1u) << nick;
+    EXPECT_NE(p->at(1).get("url").asString().find("/scores.json"), std::string::npos);
+    EXPECT_EQ(parseJson(p->at(1).get("body").asString())->get("nick").asString(), nick);
+    EXPECT_EQ(toasts, std::vector<std::string>{get_txt("submitted") + ": " + get_txt("scores")});
+  }
+  EXPECT_EQ(scores_unsubmitted()->size(), 0u);
+  EXPECT_TRUE(diskNicks().empty());
+  ASSERT_TRUE(unsentOnDisk());  // written, and empty
+  // A restart finds nothing to send again.
+  setRecordDefaults();
+  loadGame();
+  EXPECT_EQ(scores_unsubmitted()->size(), 0u);
+  EXPECT_FALSE(build());
+  EXPECT_EQ(posts()->size(), 0u);
+}
+
+TEST_F(Resubmit, AnEntryLeavesTheQueueOnlyWhenTheDatabaseStoredIt) {
+  // A server that is down, refuses, answers a page or keeps silent: the
+  // entry goes back at the end of the queue, and so does the file.
+  queue({entry(30, "Bob"), entry(40, "Cleo")});
+  std::vector<std::string> order = {"Bob", "Cleo"};
+  for (const char* mode : {"__drop", "__status500", "__status401", "__html", "__slow4000", "<none>"}) {
+    toasts.clear();
+    std::optional<bool> stored;
+    if (std::string(mode) == "<none>") {
+      settings()->remove("db_db");
+      resubmitUnsentScore([&](bool ok) { stored = ok; });
+    } else {
+      stored = build(mode);
+    }
+    EXPECT_EQ(stored, false) << mode;
+    std::rotate(order.begin(), order.begin() + 1, order.end());
+    EXPECT_EQ(queuedNicks(), order) << mode;
+    EXPECT_EQ(diskNicks(), order) << mode;
+    EXPECT_TRUE(toasts.empty()) << mode;
+  }
+  server().takeLog();
+}
+
+TEST_F(Resubmit, TheNameDecidesWhetherAnythingIsSent) {
+  struct Case {
+    std::optional<std::string> queued, current;
+    std::optional<std::string> sent;  // nothing: not sent
+  } cases[] = {
+      {"Bob", "Ada", "Bob"},
+      {std::nullopt, "Ada", "Ada"},
+      {std::nullopt, std::nullopt, std::nullopt},
+      {"Al", "Ada", std::nullopt},
+      {std::nullopt, "Al", std::nullopt},
+      {"abcdefghijklm", "Ada", std::nullopt},
+      {"abcdefghijkl", "Ada", "abcdefghijkl"},
+  };
+  for (const Case& c : cases) {
+    replaceContents(*scores_unsubmitted(), *Table::make());
+    TableRef e = entry(30);
+    e->remove("nick");
+    if (c.queued) e->set("nick", *c.queued);
+    queue({e});
+    if (c.current) save_obj()->set("customName", *c.current);
+    else save_obj()->remove("customName");
+    build();
+    TableRef p = posts();
+    std::string label = c.queued.value_or("-") + "/" + c.current.value_or("-");
+    if (!c.sent) {
+      EXPECT_EQ(p->size(), 0u) << label;
+      EXPECT_EQ(scores_unsubmitted()->size(), 1u) << label;
+    } else {
+      ASSERT_EQ(p->size(), 1u) << label;
+      EXPECT_EQ(parseJson(p->at(1).get("body").asString())->get("nick").asString(), *c.sent) << label;
+      EXPECT_EQ(scores_unsubmitted()->size(), 0u) << label;
+    }
+  }
+}
+
+TEST_F(Resubmit, AQueuedDailyEntryGoesToItsDay) {
+  TableRef e = entry(60, "Bob");
+  e->set("_ordinaldate", "2026-300");
+  queue({e});
+  EXPECT_EQ(build(), true);
+  TableRef p = posts();
+  ASSERT_EQ(p->size(), 1u);
+  EXPECT_NE(p->at(1).get("url").asString().find("/daily/2026-300/scores.json"), std::string::npos);
+  EXPECT_TRUE(parseJson(p->at(1).get("body").asString())->get("_ordinaldate").isNil());
 }
 
 }  // namespace
