@@ -44,6 +44,11 @@
 
 namespace vm {
 
+bool simulatorEnvironment() {
+  const char* s = std::getenv("VELLMOOR_SIMULATOR");
+  return s && std::strcmp(s, "1") == 0;
+}
+
 namespace {
 
 bool& startedFlag() {
@@ -70,10 +75,7 @@ Runner& runner() {
   return r;
 }
 
-bool developmentEnvironment() {
-  const char* s = std::getenv("VELLMOOR_SIMULATOR");
-  return s && std::strcmp(s, "1") == 0;
-}
+bool developmentEnvironment() { return simulatorEnvironment(); }
 
 // Phones: the status bar hidden and the sticky immersive mode (nothing on
 // desktops).

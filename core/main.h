@@ -69,6 +69,10 @@ StartupSteps& startupSteps();
 // The step runner's progress bar in the loading curtain, while it exists.
 double startupBarShare();
 
+// The development simulator (VELLMOOR_SIMULATOR=1): developer tools that
+// run only there, not behind the build flags.
+bool simulatorEnvironment();
+
 // Step 10's tables: the root element of "data/units.xml" and its child
 // "arts" (the relic art table relic names come from); null before.
 const TableRef& units_xml();

@@ -11,6 +11,7 @@
 #include "src/screenMenu.h"
 #include "src/screenStart.h"
 #include "src/skinWindow.h"
+#include "src/startExtras.h"
 
 namespace vm {
 
@@ -25,6 +26,7 @@ void registerScreens() {
   installMenuOptions();
   d.registerScreen(kStartModule, newScreenStart);
   installSkinWindow();
+  installStartExtras();
   registerPointScreens();
 }
 

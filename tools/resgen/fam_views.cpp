@@ -391,6 +391,9 @@ void makeViews() {
   roundBtn("image/gui/btn_sound.png", "speaker", rgb(0x6a3f8a));
   roundBtn("image/gui/btn_sound_off.png", "speaker-off", rgb(0x4a4450), true);
   roundBtn("image/gui/btn_restore.png", "exit-door", rgb(0x8a2b2b));
+  // The start screen's options column: the bug report and the hidden heroes.
+  roundBtn("image/gui/btn_high_off.png", "bug-net", rgb(0x7a5a2b));
+  roundBtn("image/gui/btn_extratext.png", "hood", rgb(0x3f5a4a));
   deckColourButton();
   emptySlot();
 
