@@ -417,6 +417,8 @@ void StartScreen::tapHead(std::size_t i) {
     }
     if (!afford) unlockBtn->hint = get_txt("diamonds_hint");
   }
+  for (const auto& fn : startSlots().onHeadTap)
+    if (fn) fn(*this, hero);
 }
 
 LocalGroupRef newScreenStart(const Value& prms) {

@@ -103,6 +103,8 @@ struct StartSlots {
   // Runs at the end of every build (one unsent score sent again, the
   // daily backups).
   std::vector<std::function<void(StartScreen&)>> onBuilt;
+  // Runs after every head tap filled the panel (developer checks).
+  std::vector<std::function<void(StartScreen&, const ConstTableRef& hero)>> onHeadTap;
 };
 StartSlots& startSlots();
 

@@ -32,6 +32,7 @@
 #include "framework/tavikSounds.h"
 #include "framework/tavikXML.h"
 #include "framework/value_json.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "src/injectScores.h"
 #include "src/screenKit.h"
@@ -660,6 +661,34 @@ void toggleStartColumn(StartScreen& st) {
   if (st.windowOpen()) letThrough(st, topModal());
 }
 
+std::vector<std::string> cardPictureCheck(const std::string& heroClass) {
+  std::vector<std::string> out = {"<lost&found>"};
+  for (const std::string& cls : {heroClass, std::string("none")}) {
+    std::vector<std::string> ids;
+    for (const Value& v : cards()->items())
+      if (const Table* c = v.tablePtr(); c && c->str(k::class_) == cls) ids.push_back(get_name_id(c->str(k::tag)));
+    std::string folder = "image/cards/" + cls;
+    std::vector<std::string> files;
+    for (const platform::DirEntry& e : platform::listDir(folder, Dir::Resource))
+      if (!e.isDir) files.push_back(e.name);
+    for (const std::string& f : files)
+      if (std::none_of(ids.begin(), ids.end(), [&](const std::string& id) { return f.find(id) != std::string::npos; }))
+        out.push_back("file free: " + folder + "/" + f);
+    for (const std::string& id : ids)
+      if (std::find(files.begin(), files.end(), id + ".jpg") == files.end()) out.push_back("missing img: " + id);
+    if (cls == heroClass && cls == "none") break;
+  }
+  out.push_back("</lost&found>");
+  return out;
+}
+
+namespace {
+void checkPictures(StartScreen&, const ConstTableRef& hero) {
+  if (!build().options_debug || !hero) return;
+  for (const std::string& line : cardPictureCheck(hero->str(k::class_))) log(line);
+}
+}  // namespace
+
 void installStartExtras() {
   StartSlots& slots = startSlots();
   slots.icons["library"] = showCardLibrary;
@@ -672,6 +701,10 @@ void installStartExtras() {
       if (auto* p = f.target<void (*)(StartScreen&)>(); p && *p == fn) there = true;
     if (!there) slots.onBuilt.push_back(fn);
   }
+  bool there = false;
+  for (const auto& f : slots.onHeadTap)
+    if (auto* p = f.target<void (*)(StartScreen&, const ConstTableRef&)>(); p && *p == &checkPictures) there = true;
+  if (!there) slots.onHeadTap.push_back(&checkPictures);
 }
 
 }  // namespace vm

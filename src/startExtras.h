@@ -35,6 +35,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/value.h"
 #include "platform/display.h"
@@ -56,6 +57,13 @@ bool metInProfile(const Table& profile, const std::string& kind, const std::stri
 // and another when the result is above 2; kept within the bounds of the GUI
 // scale for the screen (clampGuiScale).
 double mobileScaleStep(double scale, int direction, double w, double h);
+
+// The developer's check of the card pictures (debug builds, at every head
+// tap): for the class and the class "none", every file of
+// "image/cards/<class>/" whose name holds no card's name id ("file free:
+// <file>") and every card of the class without "image/cards/<class>/<id>.jpg"
+// ("missing img: <id>"), between the lines "<lost&found>" and "</lost&found>".
+std::vector<std::string> cardPictureCheck(const std::string& heroClass);
 
 // What the windows and the column keep, for the tests (the scene's data
 // holds the screen; these find the parts).

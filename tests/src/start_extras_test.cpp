@@ -394,3 +394,25 @@ TEST_F(Extras, AQueuedScoreIsSentAgainAtABuild) {
   EXPECT_EQ(posts, 1);
   EXPECT_TRUE(toasted(get_txt("submitted") + ": " + get_txt("scores")));
 }
+
+TEST_F(Extras, TheDevelopersPictureCheckNamesCardsWithoutPictures) {
+  {
+    Table::SharedWrite why("a card without a picture");
+    catalogue().cards->push(Table::record({{"tag", "Ghost Gear"}, {"class", "mech"}}));
+    catalogue().freeze();
+  }
+  std::vector<std::string> lines = cardPictureCheck("mech");
+  {
+    Table::SharedWrite why("a card without a picture");
+    catalogue().cards->removeAt(catalogue().cards->size());
+    catalogue().freeze();
+  }
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), "<lost&found>");
+  EXPECT_EQ(lines.back(), "</lost&found>");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "missing img: ghost_gear"), lines.end());
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+    EXPECT_TRUE(lines[i].rfind("file free: image/cards/mech/", 0) == 0 ||
+                lines[i].rfind("file free: image/cards/none/", 0) == 0 || lines[i].rfind("missing img: ", 0) == 0)
+        << lines[i];
+}
