@@ -27,6 +27,7 @@ const std::map<std::string, std::string> kColdFiles = {
     {"core/packs.cpp", "the content packs and the catalogue's preparation: start-up only"},
     {"core/main.cpp", "the start-up chunk and its steps"},
     {"core/cloud.cpp", "the cloud copy of the profile: saving and loading the profile"},
+    {"core/daily_run.cpp", "the daily run's cache file and the time service's answer: once per run start"},
     {"core/hero_select.cpp", "the start screen's marks in the profile (hero_<class>, scin_<skin>, card_<id>, nick names)"},
     {"core/skin_sets.cpp", "the skin window's sets in the profile (custom_scin_<class>_..., their filter entries)"},
     {"core/app/vellmoor_main.cpp", "the program's entry"},

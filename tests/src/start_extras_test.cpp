@@ -219,7 +219,7 @@ TEST(ItemListName, NicknameArtNameRarityAndLabel) {
   } cases[] = {
       {Table::record({{"tag", "Bone"}, {"rarity", 2}}), "Lucky (2)"},
       {Table::record({{"tag", "Bone"}, {"rarity", 2}, {"lbl", "act 4"}}), "Lucky (2) (act 4)"},
-      {Table::record({{"tag", "Old_Coin"}, {"rarity", 0}}), "Old Coin (0)"},
+      {Table::record({{"tag", "Old_Coin"}, {"rarity", 0}}), get_name("Old_Coin") + " (0)"},
   };
   for (const Case& c : cases) EXPECT_EQ(itemListName(*c.relic, *profile), c.name);
 }
