@@ -26,6 +26,8 @@
 // the chosen game's texts above them; a first tap on a slot selects it, a
 // second opens its store page; the get-it button opens the shown game's.
 // Icons are downloaded once into "more_icons/" in the documents folder.
+// The main menu's more-games button opens it and wears the badge "1" while
+// moreGamesBadge says so (registerScreens puts it into the menu's slot).
 #pragma once
 
 #include <functional>
@@ -59,7 +61,8 @@ inline constexpr std::size_t kIconMaxBytes = 1u << 20;
 inline constexpr int kIconMaxSide = 1024;
 
 // Registers the screen with the scene switcher and makes loadMoreGamesXML
-// the start-up's more-games step. The program calls it before the start-up.
+// the start-up's more-games step. registerScreens (src/screens.h) calls it
+// before the start-up.
 void installMoreGames();
 
 // ---- the feed -----------------------------------------------------------------

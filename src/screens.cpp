@@ -1,6 +1,7 @@
 #include "src/screens.h"
 
 #include "framework/director.h"
+#include "moreRarezIdoda/ScreenMore.h"
 #include "src/menuOptions.h"
 #include "src/pointScreens.h"
 #include "src/screenBattle.h"
@@ -28,6 +29,11 @@ void registerScreens() {
   installSkinWindow();
   installStartExtras();
   registerPointScreens();
+  // The more-games screen and the feed step of the start-up; the menu's
+  // more-games button wears the badge "1" until the screen is looked at
+  // in this run of the program, once the release day is past.
+  more::installMoreGames();
+  menuSlots().moreGamesBadge = [] { return more::moreGamesBadge(more::localDate()); };
 }
 
 }  // namespace vm

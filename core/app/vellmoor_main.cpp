@@ -22,7 +22,6 @@
 #include "core/run_start.h"
 #include "core/shared_cards.h"
 #include "framework/director.h"
-#include "moreRarezIdoda/ScreenMore.h"
 #include "platform/app.h"
 #include "platform/display.h"
 #include "platform/text.h"
@@ -83,10 +82,8 @@ int main(int argc, char** argv) {
   newText(title, "Vellmoor", cx, cy, "bold", 72)->setFillColor(0.95f, 0.85f, 0.55f);
 
   vm::registerScreens();
-  // The screens that live outside the game's own folders, then the
-  // start-up chunk; its step runner runs one step per frame from now.
-  vm::more::installMoreGames();
   vm::installSharedCards();
+  // The start-up chunk; its step runner runs one step per frame from now.
   vm::StartOptions options = vm::parseStartOptions(argc, argv);
   if (autoplay && !documentsGiven) {
     // Autoplay never touches the player's own files.
