@@ -94,55 +94,48 @@ void SandboxTools::closeWindow() {
   cells.clear();
 }
 
-void SandboxTools::pickToAdd(const std::string& cls, double sx, double sy) {
-  CardPick pick;
-  pick.list = catalogueCardsOf(cls);
-  if (pick.list->size() == 0) {
+// Opens a card choice from (sx, sy), or says there is nothing to choose.
+void SandboxTools::openPick(CardPick pick, double sx, double sy) {
+  if (!pick.list || pick.list->size() == 0) {
     face->toast(get_txt("nothing_to_pick_from"));
     return;
   }
   pick.sx = sx;
   pick.sy = sy;
+  if (!face->openCardPick(std::move(pick))) log("sandbox: no card window here");
+}
+
+void SandboxTools::pickToAdd(const std::string& cls, double sx, double sy) {
+  CardPick pick;
+  pick.list = catalogueCardsOf(cls);
   QuestFace* f = face;
   // The catalogue's card enters the deck through the deck's rules (a new
   // copy, its unlock mark), not the copy the window showed.
   pick.onPick = [f](const TableRef& card, DeckCardView*) {
     if (card && addCard(card->str(k::tag))) f->deckSizeRefresh();
   };
-  if (!face->openCardPick(std::move(pick))) log("sandbox: no card window here");
+  openPick(std::move(pick), sx, sy);
 }
 
 void SandboxTools::pickToUpgrade(double sx, double sy) {
   CardPick pick;
   pick.list = deckCards(true);
-  if (pick.list->size() == 0) {
-    face->toast(get_txt("nothing_to_pick_from"));
-    return;
-  }
   pick.upgradeable = true;
-  pick.sx = sx;
-  pick.sy = sy;
   pick.onPick = [](const TableRef& card, DeckCardView* view) {
     if (card) upgradeCard(card, view);
   };
-  if (!face->openCardPick(std::move(pick))) log("sandbox: no card window here");
+  openPick(std::move(pick), sx, sy);
 }
 
 void SandboxTools::pickToRemove(double sx, double sy) {
   CardPick pick;
   pick.list = deckCards(false);
-  if (pick.list->size() == 0) {
-    face->toast(get_txt("nothing_to_pick_from"));
-    return;
-  }
-  pick.sx = sx;
-  pick.sy = sy;
   QuestFace* f = face;
   // The very record picked goes, never an equal one.
   pick.onPick = [f](const TableRef& card, DeckCardView*) {
     if (removeCardObj(card)) f->deckSizeRefresh();
   };
-  if (!face->openCardPick(std::move(pick))) log("sandbox: no card window here");
+  openPick(std::move(pick), sx, sy);
 }
 
 namespace {

@@ -57,6 +57,7 @@ struct SandboxTools {
   void pickToAdd(const std::string& cls, double sx, double sy);
   void pickToUpgrade(double sx, double sy);
   void pickToRemove(double sx, double sy);
+  void openPick(CardPick pick, double sx, double sy);
 };
 using SandboxToolsRef = std::shared_ptr<SandboxTools>;
 
