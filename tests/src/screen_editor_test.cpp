@@ -3,7 +3,8 @@
 // the previews of a first opening, values tapped into the base card, its
 // upgrade, a potion and a relic, rows added from the picker and taken
 // away, the switches, save and open, and a reopening that shows what was
-// saved. Screenshots: editor_open.png, editor_upgraded.png, editor_relic.png.
+// saved. Screenshots: editor_open.png, editor_upgraded.png, editor_potion.png,
+// editor_relic.png.
 #include "src/screenEditor.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,8 @@ TEST_F(EditorScreenTest, PotionsAndRelicsTakeTheirValuesAndEscapeDropsTheEdits) 
   EXPECT_EQ(ed->bench.shownRecord()->str(k::range), "self");
   EXPECT_NE(ed->ruleTxt, before) << "the preview was made anew";
   EXPECT_EQ(ed->ruleTxt->text(), getCardDesc(*ed->bench.shownRecord()));
+  kit.frames(2);
+  shot("editor_potion.png");
 
   tap(recordAt(ed, OwnKind::Relic, 0).btn);
   TableRef relic = ed->bench.shownRecord();
