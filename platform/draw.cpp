@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/app.h"
 #include "platform/draw_internal.h"
 #include "platform/texture.h"
 
@@ -39,6 +40,11 @@ void setState(SDL_Texture* tex, SDL_BlendMode bm, Uint8 r, Uint8 g, Uint8 b, Uin
   if (!known || st.a != a) SDL_SetTextureAlphaMod(tex, a);
   st = {tex, bm, r, g, b, a};
 }
+bool hasAlphaChannel(SDL_Texture* tex) {
+  Uint32 format = 0;
+  if (SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr) != 0) return true;
+  return SDL_ISPIXELFORMAT_ALPHA(format);
+}
 std::vector<SDL_Rect>& clipStack() {
   static std::vector<SDL_Rect> s;
   return s;
@@ -47,13 +53,180 @@ std::vector<SDL_Rect>& clipStack() {
 
 SDL_BlendMode sdlBlend(BlendMode bm) { return bm == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
+namespace {
+// Scaled copies. The software renderer draws a smoothly filtered picture at
+// another size by scaling it into a scratch surface first (every draw, a
+// new one) and blending that 1:1. A picture drawn at the same size frame
+// after frame (card views, texts at the GUI scale, backdrops) keeps that
+// scaled picture instead: made once by the renderer's own scaling, then
+// blended 1:1 by the same blit, so the pixels are the very same. Copies are
+// kept by source texture, source rectangle and whole-pixel size; a copy is
+// made at the second frame in a row that asks for it (a size that changes
+// every frame, as in a tween, makes none), and copies not drawn for a while
+// go. Only for the software renderer; pictures with nearest filtering are
+// scaled and blended in one step there and are left alone.
+struct ScaledCopy {
+  SDL_Rect src;
+  int w = 0, h = 0;
+  SDL_Texture* copy = nullptr;  // null until made
+  std::uint64_t lastFrame = 0;  // the frame that last asked for it
+};
+struct ScaledCopies {
+  std::unordered_map<SDL_Texture*, std::vector<ScaledCopy>> bySource;
+  std::size_t bytes = 0;
+  std::uint64_t lastSweep = 0;
+};
+ScaledCopies& scaled() {
+  static auto* c = new ScaledCopies;
+  return *c;
+}
+constexpr std::size_t kScaledBudget = 64u << 20;  // bytes of copies at most
+constexpr std::uint64_t kScaledKeepFrames = 300;  // frames a copy stays unused
+
+void dropCopy(ScaledCopy& c) {
+  if (!c.copy) return;
+  TexState& st = stateOf(c.copy);
+  if (st.tex == c.copy) st.tex = nullptr;
+  if (renderer()) SDL_DestroyTexture(c.copy);
+  scaled().bytes -= static_cast<std::size_t>(c.w) * c.h * 4;
+  c.copy = nullptr;
+}
+
+// Drops what was not asked for lately; over the budget, the least recently
+// used copies too.
+void sweepCopies(std::uint64_t now) {
+  ScaledCopies& sc = scaled();
+  sc.lastSweep = now;
+  for (auto it = sc.bySource.begin(); it != sc.bySource.end();) {
+    auto& v = it->second;
+    for (auto& c : v)
+      if (c.lastFrame + kScaledKeepFrames < now) dropCopy(c);
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const ScaledCopy& c) { return c.lastFrame + kScaledKeepFrames < now; }),
+            v.end());
+    it = v.empty() ? sc.bySource.erase(it) : std::next(it);
+  }
+  while (sc.bytes > kScaledBudget) {
+    ScaledCopy* oldest = nullptr;
+    for (auto& [tex, v] : sc.bySource)
+      for (auto& c : v)
+        if (c.copy && (!oldest || c.lastFrame < oldest->lastFrame)) oldest = &c;
+    if (!oldest) break;
+    dropCopy(*oldest);
+  }
+}
+
+bool softwareRenderer(SDL_Renderer* r) {
+  static SDL_Renderer* known = nullptr;
+  static bool soft = false;
+  if (r != known) {
+    SDL_RendererInfo info;
+    soft = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    known = r;
+  }
+  return soft;
+}
+
+// The renderer scales src into a target of its own at w x h, exactly as it
+// scales in place (no blending or tint: those come with the 1:1 draw).
+SDL_Texture* makeCopy(SDL_Renderer* r, SDL_Texture* tex, Uint32 format, const SDL_Rect& src, int w, int h) {
+  SDL_Texture* copy = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!copy) return nullptr;
+  SDL_Texture* prev = SDL_GetRenderTarget(r);
+  std::vector<SDL_Rect> clips = takeClips();
+  if (SDL_SetRenderTarget(r, copy) != 0) {
+    restoreClips(r, std::move(clips));
+    SDL_DestroyTexture(copy);
+    return nullptr;
+  }
+  clearTarget(r, 0);
+  setState(tex, SDL_BLENDMODE_NONE, 255, 255, 255, 255);
+  SDL_RenderCopy(r, tex, &src, nullptr);
+  SDL_SetRenderTarget(r, prev);
+  restoreClips(r, std::move(clips));
+  return copy;
+}
+
+// The copy to draw 1:1 instead of scaling src of tex to dst, when it gives
+// the same pixels; else null. dst is the draw's rectangle (as the renderer
+// takes it, whole pixels).
+SDL_Texture* scaledCopy(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SDL_Rect* srcp, const SDL_FRect& dst) {
+  int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y), w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+  SDL_Rect src = srcp ? *srcp : SDL_Rect{0, 0, texW, texH};
+  SDL_Rect whole{0, 0, texW, texH};
+  if (!SDL_IntersectRect(&src, &whole, &src)) return nullptr;
+  if (w <= 0 || h <= 0 || (w == src.w && h == src.h) || w > 4096 || h > 4096) return nullptr;
+  if (!softwareRenderer(r)) return nullptr;
+  SDL_ScaleMode mode;
+  Uint32 format = 0;
+  if (SDL_GetTextureScaleMode(tex, &mode) != 0 || mode == SDL_ScaleModeNearest) return nullptr;
+  if (SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr) != 0 || SDL_BYTESPERPIXEL(format) != 4 ||
+      format == SDL_PIXELFORMAT_ARGB2101010)
+    return nullptr;
+  // In place, a draw wholly on the target is scaled and then cut to the
+  // clip; one reaching past the target's edge is scaled whole and then
+  // cut. Only a draw on the target that the clip cuts scales a part, and
+  // that one is left to the renderer.
+  SDL_Rect view;
+  SDL_RenderGetViewport(r, &view);
+  if (view.x != 0 || view.y != 0) return nullptr;
+  bool onTarget = x >= 0 && y >= 0 && x + w <= view.w && y + h <= view.h;
+  if (onTarget && !clipStack().empty()) {
+    const SDL_Rect& c = clipStack().back();
+    if (x < c.x || y < c.y || x + w > c.x + c.w || y + h > c.y + c.h) return nullptr;
+  }
+  std::uint64_t now = frameCount();
+  ScaledCopies& sc = scaled();
+  if (now >= sc.lastSweep + kScaledKeepFrames / 2 || sc.bytes > kScaledBudget) sweepCopies(now);
+  auto& v = sc.bySource[tex];
+  ScaledCopy* c = nullptr;
+  for (auto& e : v)
+    if (e.w == w && e.h == h && SDL_RectEquals(&e.src, &src)) c = &e;
+  if (!c) {
+    v.push_back(ScaledCopy{src, w, h, nullptr, now});
+    return nullptr;
+  }
+  if (!c->copy) {
+    if (c->lastFrame + 1 != now) {  // not asked for in the frame before
+      c->lastFrame = now;
+      return nullptr;
+    }
+    c->copy = makeCopy(r, tex, format, src, w, h);
+    if (!c->copy) return nullptr;
+    sc.bytes += static_cast<std::size_t>(w) * h * 4;
+  }
+  c->lastFrame = now;
+  return c->copy;
+}
+}  // namespace
+
+}  // namespace vm::platform::detail
+
+namespace vm::platform {
+std::size_t scaledCopyCount() {
+  std::size_t n = 0;
+  for (auto& [tex, v] : detail::scaled().bySource)
+    for (auto& c : v) n += c.copy != nullptr;
+  return n;
+}
+}  // namespace vm::platform
+
+namespace vm::platform::detail {
+
 void forgetTexture(SDL_Texture* tex) {
   TexState& st = stateOf(tex);
   if (st.tex == tex) st.tex = nullptr;
+  auto& sc = scaled();
+  if (auto it = sc.bySource.find(tex); it != sc.bySource.end()) {
+    for (auto& c : it->second) dropCopy(c);
+    sc.bySource.erase(it);
+  }
 }
 
 void forgetAllTextures() {
   for (auto& st : g_states) st.tex = nullptr;
+  // The renderer frees the copies with itself.
+  scaled().bySource.clear();
+  scaled().bytes = 0;
 }
 
 namespace {
@@ -178,7 +351,12 @@ void drawTexture(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SD
     if (W <= 0 || H <= 0) return;
     SDL_Rect part;
     if (!visiblePart(r, texW, texH, src, flip, X, Y, W, H, part)) return;
-    setState(tex, sdlBlend(bm), u8(c.r), u8(c.g), u8(c.b), u8(a));
+    // A picture without an alpha channel drawn fully opaque covers what lies
+    // below: copied without blending (the same pixels, a far cheaper blit in
+    // the software renderer).
+    SDL_BlendMode mode = sdlBlend(bm);
+    if (bm == BlendMode::Normal && u8(a) == 255 && !hasAlphaChannel(tex)) mode = SDL_BLENDMODE_NONE;
+    setState(tex, mode, u8(c.r), u8(c.g), u8(c.b), u8(a));
     if (part.w > 0) {
       src = &part;
       // Texels larger than the view: each visible texel on its own, cut to
@@ -203,6 +381,16 @@ void drawTexture(SDL_Renderer* r, SDL_Texture* tex, int texW, int texH, const SD
       }
     }
     SDL_FRect dst{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(W), static_cast<float>(H)};
+    if (flip == SDL_FLIP_NONE && part.w == 0) {
+      if (SDL_Texture* copy = scaledCopy(r, tex, texW, texH, src, dst)) {
+        setState(copy, mode, u8(c.r), u8(c.g), u8(c.b), u8(a));
+        dst.w = static_cast<float>(static_cast<int>(dst.w));
+        dst.h = static_cast<float>(static_cast<int>(dst.h));
+        SDL_RenderCopyF(r, copy, nullptr, &dst);
+        return;
+      }
+      setState(tex, mode, u8(c.r), u8(c.g), u8(c.b), u8(a));  // making a copy set it plain
+    }
     if (flip == SDL_FLIP_NONE)
       SDL_RenderCopyF(r, tex, src, &dst);
     else

@@ -67,5 +67,8 @@ struct PictureSize {
 std::optional<PictureSize> probePicture(std::string_view bytes, int maxSide = 2048);
 // Bytes of texture memory held by live textures (w * h * 4 each).
 std::size_t textureMemory();
+// How many scaled copies the software renderer keeps for pictures drawn at
+// the same size frame after frame (tests, benchmarks; see draw.cpp).
+std::size_t scaledCopyCount();
 
 }  // namespace vm::platform

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/app.h"
 #include "platform/effects.h"
@@ -133,6 +134,146 @@ TEST(Render, PicturesTintMirrorAndScale) {
   EXPECT_NE(lin->texture, img->texture);
   EXPECT_EQ(lin->texture->filter, Filter::Linear);
   EXPECT_EQ(img->texture->filter, Filter::Nearest);
+}
+
+// A picture without an alpha channel (a JPEG) drawn fully opaque is copied
+// over what lies below; faded or added it still blends.
+TEST(Render, APictureWithoutAlphaCoversWhenOpaqueAndBlendsWhenFaded) {
+  vmtest::Kit kit;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 24, SDL_PIXELFORMAT_RGB24);
+  SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 200));
+  makeDir("", Documents);
+  std::string path = resolvePath("flat.jpg", Documents);
+  ASSERT_EQ(IMG_SaveJPG(s, path.c_str(), 95), 0);
+  SDL_FreeSurface(s);
+  struct Row {
+    double alpha;
+    BlendMode blend;
+    float tint;
+    int r, g, b;  // over a red rectangle
+  } rows[] = {
+      {1, BlendMode::Normal, 1, 0, 0, 200},
+      {1, BlendMode::Normal, 0.5f, 0, 0, 100},
+      {0.5, BlendMode::Normal, 1, 128, 0, 100},
+      {1, BlendMode::Add, 1, 255, 0, 200},
+  };
+  int x = 100;
+  for (const Row& row : rows) {
+    auto under = newRect(kit.stage(), x, 200, 100, 100);
+    under->setFillColor(1, 0, 0);
+    auto img = newImage(kit.stage(), "flat.jpg", Documents);
+    ASSERT_TRUE(img);
+    img->x = x;
+    img->y = 200;
+    img->setScale(10);
+    img->alpha = row.alpha;
+    img->blendMode = row.blend;
+    img->setFillColor(row.tint, row.tint, row.tint);
+    x += 200;
+  }
+  kit.frame();
+  x = 100;
+  for (const Row& row : rows) {
+    EXPECT_TRUE(isColour(kit.pixel(x, 200), row.r, row.g, row.b, 6)) << "alpha " << row.alpha;
+    x += 200;
+  }
+}
+
+namespace {
+// A 16x12 picture of colour ramps with alpha falling to the right (smooth
+// scaling mixes every texel with its neighbours).
+std::string makeRamp(const std::string& name, Uint8 blue) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 12, 32, SDL_PIXELFORMAT_RGBA32);
+  auto* p = static_cast<Uint8*>(s->pixels);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 16; ++x) {
+      Uint8* q = p + y * s->pitch + x * 4;
+      q[0] = static_cast<Uint8>(x * 16);
+      q[1] = static_cast<Uint8>(y * 21);
+      q[2] = blue;
+      q[3] = static_cast<Uint8>(255 - x * 12);
+    }
+  makeDir("", Documents);
+  IMG_SavePNG(s, resolvePath(name, Documents).c_str());
+  SDL_FreeSurface(s);
+  return name;
+}
+
+std::vector<Uint8> wholeFrame() {
+  int w = contentWidth(), h = contentHeight();
+  std::vector<Uint8> px(static_cast<std::size_t>(w) * h * 4);
+  SDL_RenderReadPixels(renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4);
+  return px;
+}
+}  // namespace
+
+// A smoothly scaled picture drawn at the same size frame after frame is
+// drawn from a scaled copy: the frames show the very same pixels as when it
+// was scaled in place (inside the frame, tinted and faded, added, across
+// the frame's edge, cut by a mask, made smaller), and a picture that goes
+// takes its copies along.
+TEST(Render, PicturesDrawnAtOneSizeEachFrameShowTheSamePixelsFromTheirScaledCopy) {
+  vmtest::Kit kit;
+  setDefaultFilter(Filter::Linear);
+  std::string ramp = makeRamp("ramp.png", 40);
+  auto bg = newRect(kit.stage(), 640, 360, 1280, 720);
+  bg->setFillColor(0.2f, 0.5f, 0.3f);
+  struct Place {
+    double x, y, sx, sy, alpha;
+    float tint;
+    BlendMode blend;
+    bool masked;
+  } places[] = {
+      {200.3, 150.7, 7.3, 5.1, 1, 1, BlendMode::Normal, false},
+      {500, 150, 6, 6, 0.6, 0.7f, BlendMode::Normal, false},
+      {800, 150, 5.5, 4, 1, 1, BlendMode::Add, false},
+      {10, 400, 9, 9, 1, 1, BlendMode::Normal, false},      // across the left edge
+      {1270, 700, 4.2, 3.3, 1, 1, BlendMode::Normal, false},  // across the bottom-right corner
+      {450, 450, 8, 8, 1, 1, BlendMode::Normal, true},      // cut by a mask
+      {700, 450, 8, 8, 1, 1, BlendMode::Normal, true},      // wholly inside a mask
+      {1000, 450, 0.55, 0.6, 1, 1, BlendMode::Normal, false},
+  };
+  for (const Place& pl : places) {
+    GroupRef parent = kit.stage();
+    if (pl.masked) {
+      parent = newGroup(kit.stage());
+      parent->setMaskRect(400, 380, 800, 520);
+    }
+    auto img = newImage(parent, ramp, Documents);
+    ASSERT_TRUE(img);
+    img->x = pl.x;
+    img->y = pl.y;
+    img->xScale = pl.sx;
+    img->yScale = pl.sy;
+    img->alpha = pl.alpha;
+    img->setFillColor(pl.tint, 1, pl.tint);
+    img->blendMode = pl.blend;
+  }
+  kit.frame();
+  std::vector<Uint8> inPlace = wholeFrame();
+  EXPECT_EQ(scaledCopyCount(), 0u);
+  kit.frames(2);
+  EXPECT_EQ(scaledCopyCount(), 7u);  // one a size; none for the one the mask cuts
+  EXPECT_TRUE(wholeFrame() == inPlace) << "a scaled copy changed the pixels";
+
+  // The picture goes (its texture is freed); another one, drawn the same
+  // way at once, shows its own pixels in the first frame.
+  kit.stage()->removeAllChildren();
+  trimTextureCache();
+  EXPECT_EQ(scaledCopyCount(), 0u);
+  std::string other = makeRamp("ramp2.png", 250);
+  auto img = newImage(kit.stage(), other, Documents);
+  img->x = 200.3;
+  img->y = 150.7;
+  img->xScale = 7.3;
+  img->yScale = 5.1;
+  kit.frames(3);
+  std::vector<Uint8> fromCopy = wholeFrame();
+  EXPECT_GE(scaledCopyCount(), 1u);
+  EXPECT_GT(kit.pixel(200, 150).b, 120);  // the first picture gave about 25
+  img->texture = loadTexture(other, Documents);  // the same texture: nothing new
+  kit.frame();
+  EXPECT_TRUE(wholeFrame() == fromCopy);
 }
 
 TEST(Render, APictureFarLargerThanTheFrameShowsEachTexelWhereItFalls) {
