@@ -227,6 +227,7 @@ CardMcRef createCardMC(const platform::GroupRef& tar, const TableRef& card, std:
   v->hero = std::move(hero);
   v->body = platform::newGroup(v);
   v->body->setScale(cardScaleMin());
+  v->keepAsPicture = true;  // a card at rest is drawn from one picture
   double s = thisScale.value_or(scaleGraphics);
   if (!(s > 0) || !std::isfinite(s)) s = scaleGraphics;
   v->_scale = s;

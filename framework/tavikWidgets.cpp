@@ -308,6 +308,7 @@ void OutlinedText::setAttr(const std::function<void(platform::Text&)>& set) {
 OutlinedTextRef newOutlinedText(const GroupRef& parent, const std::string& text, double x, double y,
                                 const std::string& font, double size, Colour inner, Colour outer, int rings) {
   auto g = std::make_shared<OutlinedText>();
+  g->keepAsPicture = true;  // the outline's copies drawn once, while the text stays
   if (parent) parent->insert(g);
   g->x = x;
   g->y = y;

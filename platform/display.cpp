@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <unordered_set>
 
+#include "platform/app.h"
 #include "platform/draw_internal.h"
+#include "platform/emitter.h"
+#include "platform/text.h"
 #include "platform/errors.h"
 #include "platform/texture.h"
 
@@ -425,7 +429,192 @@ inline Affine childTransform(const Affine& m, const DisplayObject& c) {
 }
 }  // namespace
 
+// ---- groups kept as a picture ----
+
+// Draws an object alone into a picture (app.cpp).
+SDL_Surface* renderAlone(DisplayObject& obj, const Affine& m, int w, int h, float alpha);
+
+namespace {
+bool g_keeping = false;  // a kept picture is being made: everything draws in place
+
+// A running hash of what a walk meets (FNV-1a over the bytes).
+struct Signature {
+  std::uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, std::size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void add(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    bytes(&v, sizeof v);
+  }
+  void add(const std::string& v) {
+    add(v.size());
+    bytes(v.data(), v.size());
+  }
+};
+
+// Everything a subtree draws goes into the signature, and its drawn area
+// (in the space m maps to) into the bounds. False when the subtree cannot
+// be kept as a picture: it holds something that changes by itself (live
+// particles, an object of an unknown kind) or something that adds light
+// (additive blending, a brightness pass), which a picture with its own
+// transparency cannot hold.
+bool walkKept(const DisplayObject& o, const Affine& m, float alpha, Signature& sig, Bounds& area, bool& any) {
+  if (!o.isVisible || o.alpha <= 0 || alpha <= 0) return true;
+  using K = DisplayObject::Kind;
+  sig.add(o.kind);
+  sig.add(alpha);
+  sig.add(m);
+  if (o.blendMode != BlendMode::Normal) return false;
+  const FillEffect* fx = o.fillEffect();
+  if (fx) {
+    if (detail::effectBrightness(fx) > 0) return false;
+    sig.add(fx->kind);
+    for (auto& [k, v] : fx->params) {
+      sig.add(k);
+      sig.add(v);
+    }
+  }
+  if (o.kind == K::Group) {
+    auto& g = static_cast<const Group&>(o);
+    sig.add(g.numChildren());
+    if (g.maskImage()) {
+      sig.add(g.maskImage()->serial);
+      sig.add(g.maskX);
+      sig.add(g.maskY);
+      sig.add(g.maskScaleX);
+      sig.add(g.maskScaleY);
+    }
+    if (g.hasMaskRect()) sig.add(g.maskRect());
+    for (auto& c : g.children()) {
+      if (!c->isVisible || c->alpha <= 0) continue;
+      if (!walkKept(*c, childTransform(m, *c), alpha * static_cast<float>(c->alpha), sig, area, any)) return false;
+    }
+    return true;
+  }
+  if (o.kind == K::Emitter) {
+    // A spent emitter draws nothing; a living one changes every frame.
+    return static_cast<const Emitter&>(o).particleCount() == 0;
+  }
+  if (o.kind == K::Other) return false;
+  sig.add(o.fillColor());
+  double pad = 0;
+  switch (o.kind) {
+    case K::Image:
+    case K::Sprite: {
+      auto& im = static_cast<const Image&>(o);
+      sig.add(im.texture ? im.texture->serial : 0);
+      const double geo[] = {double(im.srcX), double(im.srcY), double(im.srcW), double(im.srcH), im.trimX, im.trimY,
+                            im.frameW, im.frameH, im.srcScale, im.width(), im.height(), im.anchorX, im.anchorY};
+      sig.add(geo);
+      break;
+    }
+    case K::Text: {
+      auto& t = static_cast<const Text&>(o);
+      sig.add(t.text());
+      sig.add(t.font());
+      const double geo[] = {t.size(), t.wrapWidth(), t.width(), t.height(), t.anchorX, t.anchorY};
+      sig.add(geo);
+      sig.add(t.align());
+      auto tex = t.texture();
+      sig.add(tex ? tex->serial : 0);
+      break;
+    }
+    case K::Rect:
+    case K::RoundedRect: {
+      auto& rc = static_cast<const Rect&>(o);
+      const double geo[] = {rc.width(), rc.height(), rc.anchorX, rc.anchorY, rc.strokeWidth, rc.cornerRadius};
+      sig.add(geo);
+      sig.add(rc.strokeColor);
+      pad = rc.strokeWidth;
+      break;
+    }
+    case K::Line:
+    case K::Polygon: {
+      auto& sh = static_cast<const Shape&>(o);
+      sig.add(sh.points.size());
+      for (auto& pt : sh.points) {
+        sig.add(pt.first);
+        sig.add(pt.second);
+      }
+      sig.add(sh.strokeWidth);
+      sig.add(sh.strokeColor);
+      pad = sh.strokeWidth;
+      break;
+    }
+    default:
+      return false;
+  }
+  Bounds lb = o.localBounds();
+  lb = {lb.xMin - pad, lb.yMin - pad, lb.xMax + pad, lb.yMax + pad};
+  Bounds b = transformBounds(lb, m);
+  if (!any) {
+    area = b;
+    any = true;
+  } else {
+    area.include(b);
+  }
+  return true;
+}
+}  // namespace
+
+bool Group::drawKept(SDL_Renderer* r, const Affine& m, float alpha) {
+  if (g_keeping || !renderer()) return false;
+  // The picture holds the subtree drawn at this scale and turn and at this
+  // fraction of a pixel; moved by whole pixels it stays good.
+  double fx = m.tx - std::floor(m.tx), fy = m.ty - std::floor(m.ty);
+  Affine at = m;
+  at.tx = fx;
+  at.ty = fy;
+  Signature sig;
+  Bounds area;
+  bool any = false;
+  if (!walkKept(*this, at, alpha, sig, area, any) || !any) {
+    kept_.reset();
+    return false;
+  }
+  std::uint64_t now = frameCount();
+  double ox = std::floor(m.tx), oy = std::floor(m.ty);
+  // In place, positions left of or above the target's edge round the
+  // other way: such a subtree is drawn in place.
+  if (area.xMin + ox < 0 || area.yMin + oy < 0) {
+    kept_.reset();
+    return false;
+  }
+  if (!kept_ || sig.h != keptSig_) {
+    kept_.reset();
+    // Made at the second frame in a row that draws it the same, so that
+    // something changing every frame costs nothing more.
+    bool again = sig.h == seenSig_ && seenFrame_ + 1 == now;
+    seenSig_ = sig.h;
+    seenFrame_ = now;
+    if (!again) return false;
+    int x0 = static_cast<int>(std::floor(area.xMin)) - 1, y0 = static_cast<int>(std::floor(area.yMin)) - 1;
+    int w = static_cast<int>(std::ceil(area.xMax)) + 1 - x0, h = static_cast<int>(std::ceil(area.yMax)) + 1 - y0;
+    if (w <= 0 || h <= 0 || w > 2048 || h > 2048) return false;  // kept_ is null here
+    Affine local = at;
+    local.tx -= x0;
+    local.ty -= y0;
+    g_keeping = true;
+    SDL_Surface* surf = renderAlone(*this, local, w, h, alpha);
+    g_keeping = false;
+    if (!surf) return false;
+    kept_ = textureFromSurface(surf, Filter::Nearest, "kept");
+    SDL_FreeSurface(surf);
+    if (!kept_) return false;
+    keptSig_ = sig.h;
+    keptX_ = x0;
+    keptY_ = y0;
+  }
+  detail::drawTexture(r, kept_->tex, kept_->w, kept_->h, nullptr, ox + keptX_, oy + keptY_, kept_->w, kept_->h, Affine{},
+                      Color{1, 1, 1, 1}, 1.0f, BlendMode::Normal);
+  return true;
+}
+
 void Group::draw(SDL_Renderer* r, const Affine& m, float alpha) {
+  if (keepAsPicture && drawKept(r, m, alpha)) return;
   if (maskTex_) {
     drawMasked(r, m, alpha);
     return;
@@ -533,9 +722,6 @@ std::vector<std::pair<double, double>> roundedOutline(double x0, double y0, doub
   return pts;
 }
 }  // namespace
-
-// Draws an object alone into a picture (app.cpp).
-SDL_Surface* renderAlone(DisplayObject& obj, const Affine& m, int w, int h, float alpha);
 
 namespace {
 bool g_baking = false;  // a picture of a shape is being made: draw it plainly

@@ -293,13 +293,30 @@ class Group : public DisplayObject {
   // Bounds of the children in the group's own space (empty group: 0 size).
   Bounds childBounds() const;
 
+  // Kept as a picture: for still parts that many draws make up (outlined
+  // texts, card views). While everything inside draws the same (compared
+  // every frame: texts, pictures, colours, places, opacity, scale), the
+  // group is drawn from one picture of itself, made again when something
+  // changed and stayed so for a frame; moved by whole pixels it is kept.
+  // What shows is the same but for rounding at soft edges; hit testing and
+  // everything else stay as they are. Parts that add light (additive
+  // blending, brightness) or change by themselves (live particles) are
+  // drawn in place.
+  bool keepAsPicture = false;
+  // The picture shown by the last draw, or null (tests).
+  const TextureRef& keptPicture() const { return kept_; }
+
  private:
   friend class DisplayObject;
   friend struct Placement;
   void detach(DisplayObject* child);
   void restack(DisplayObject* child, bool front);
   void drawMasked(SDL_Renderer* r, const Affine& m, float alpha);
+  bool drawKept(SDL_Renderer* r, const Affine& m, float alpha);
   void dropBounds();
+  TextureRef kept_;
+  std::uint64_t keptSig_ = 0, seenSig_ = 0, seenFrame_ = 0;
+  int keptX_ = 0, keptY_ = 0;
   std::vector<ObjRef> children_;
   mutable Bounds hitBounds_;
   mutable bool hitBoundsValid_ = false, hitBoundsOpen_ = false;

@@ -5,7 +5,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -274,6 +276,100 @@ TEST(Render, PicturesDrawnAtOneSizeEachFrameShowTheSamePixelsFromTheirScaledCopy
   img->texture = loadTexture(other, Documents);  // the same texture: nothing new
   kit.frame();
   EXPECT_TRUE(wholeFrame() == fromCopy);
+}
+
+namespace {
+int largestDifference(const std::vector<Uint8>& a, const std::vector<Uint8>& b) {
+  int d = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) d = std::max(d, std::abs(int(a[i]) - int(b[i])));
+  return d;
+}
+}  // namespace
+
+// A group kept as a picture shows every change inside it at the next frame
+// (as the same group drawn in place shows it, but for rounding at soft
+// edges); moved by whole pixels it keeps its picture; something that adds
+// light is drawn in place.
+TEST(Render, AGroupKeptAsAPictureShowsEveryChangeAtTheNextFrame) {
+  vmtest::Kit kit;
+  setDefaultFilter(Filter::Linear);
+  std::string ramp = makeRamp("kept_ramp.png", 90);
+  std::string other = makeRamp("kept_ramp2.png", 230);
+  auto bg = newRect(kit.stage(), 640, 360, 1280, 720);
+  bg->setFillColor(0.3f, 0.3f, 0.6f);
+  struct Parts {
+    GroupRef g;
+    TextRef text;
+    ImageRef pic;
+    RectRef box;
+  };
+  auto make = [&] {
+    Parts p;
+    p.g = newGroup(kit.stage());
+    p.g->x = 300.25;
+    p.g->y = 200.5;
+    p.g->setScale(2);
+    p.box = newRect(p.g, 0, 0, 60, 40);
+    p.box->setFillColor(0.8f, 0.2f, 0.1f, 0.7f);
+    p.pic = newImage(p.g, ramp, Documents);
+    p.pic->x = 20;
+    p.pic->setScale(1.5);
+    p.text = newText(p.g, "Gold 12", 0, 30, "main", 14, 0, TextAlign::Center);
+    p.text->setFillColor(1, 1, 0);
+    p.g->keepAsPicture = true;
+    return p;
+  };
+  struct Change {
+    const char* what;
+    std::function<void(Parts&)> apply;
+  } changes[] = {
+      {"text", [](Parts& p) { p.text->setText("Gold 13"); }},
+      {"text tint", [](Parts& p) { p.text->setFillColor(0, 1, 1); }},
+      {"picture faded", [](Parts& p) { p.pic->alpha = 0.4; }},
+      {"picture hidden", [](Parts& p) { p.pic->isVisible = false; }},
+      {"picture moved", [](Parts& p) { p.pic->x = 26.5; }},
+      {"picture swapped", [&](Parts& p) { p.pic->texture = loadTexture(other, Documents); }},
+      {"box colour", [](Parts& p) { p.box->setFillColor(0.1f, 0.9f, 0.1f); }},
+      {"child added", [](Parts& p) { newRect(p.g, -20, -20, 10, 10)->setFillColor(1, 1, 1); }},
+      {"group faded", [](Parts& p) { p.g->alpha = 0.5; }},
+      {"group scaled", [](Parts& p) { p.g->setScale(2.5); }},
+  };
+  for (auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    Parts p = make();
+    kit.frames(3);
+    ASSERT_TRUE(p.g->keptPicture());
+    std::vector<Uint8> before = wholeFrame();
+    c.apply(p);
+    kit.frame();
+    std::vector<Uint8> kept = wholeFrame();
+    p.g->keepAsPicture = false;
+    kit.frame();
+    std::vector<Uint8> inPlace = wholeFrame();
+    EXPECT_GT(largestDifference(before, inPlace), 20) << "the change shows";
+    EXPECT_LE(largestDifference(kept, inPlace), 4);
+    p.g->removeSelf();
+  }
+
+  // Moved by whole pixels: the same picture, at the new place.
+  Parts p = make();
+  kit.frames(3);
+  TextureRef pic = p.g->keptPicture();
+  ASSERT_TRUE(pic);
+  p.g->x = p.g->x + 40;
+  p.g->y = p.g->y - 7;
+  kit.frame();
+  EXPECT_EQ(p.g->keptPicture(), pic);
+  std::vector<Uint8> kept = wholeFrame();
+  p.g->keepAsPicture = false;
+  kit.frame();
+  EXPECT_LE(largestDifference(kept, wholeFrame()), 4);
+
+  // Added light cannot be held by a picture: drawn in place.
+  p.g->keepAsPicture = true;
+  p.pic->blendMode = BlendMode::Add;
+  kit.frames(3);
+  EXPECT_FALSE(p.g->keptPicture());
 }
 
 TEST(Render, APictureFarLargerThanTheFrameShowsEachTexelWhereItFalls) {
