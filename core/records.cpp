@@ -357,15 +357,21 @@ bool saveSettings() {
 
 std::string runFileName(std::string_view heroClass) { return "save_" + safeFileStem(heroClass) + ".json"; }
 
-TableRef loadRunFile(const std::string& heroClass) {
-  TableRef file = readRecordFile(runFileName(heroClass));
-  if (!file) return nullptr;
+TableRef decodeRecordText(const std::string& text, std::string* why) { return decodeRecord(text, why); }
+
+TableRef runOverDefaults(const Table& stored) {
   // Older run files lack fields added since: those keep the reset values.
   TableRef run = defaultLoginObj();
   resetRun(*run, false);
-  mergeOver(*run, *file);
+  mergeOver(*run, stored);
   normaliseRun(*run);
   return run;
+}
+
+TableRef loadRunFile(const std::string& heroClass) {
+  TableRef file = readRecordFile(runFileName(heroClass));
+  if (!file) return nullptr;
+  return runOverDefaults(*file);
 }
 
 bool loadRun(const std::string& heroClass) {

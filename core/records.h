@@ -67,6 +67,12 @@ std::string runFileName(std::string_view heroClass);
 // A run file of a class, read over the run defaults, or null when there is
 // none to continue (missing, empty or not a JSON object, backup included).
 TableRef loadRunFile(const std::string& heroClass);
+// The record of a record file's text: a JSON object (an empty `[]` counts
+// as an empty one); null, with the reason in why, otherwise.
+TableRef decodeRecordText(const std::string& text, std::string* why = nullptr);
+// A run record as a run file (or an uploaded copy of one) holds it, read
+// over the run defaults in the current forms: what loadRunFile gives.
+TableRef runOverDefaults(const Table& stored);
 // Makes the run of that file the global run (contents replaced) and this
 // launch's open run; false, with the run unchanged, when there is none.
 bool loadRun(const std::string& heroClass);

@@ -5,6 +5,7 @@
 #include "src/menuOptions.h"
 #include "src/pointScreens.h"
 #include "src/screenBattle.h"
+#include "src/screenDebug.h"
 #include "src/screenEditor.h"
 #include "src/screenEnd.h"
 #include "src/screenEvent.h"
@@ -20,6 +21,7 @@ namespace vm {
 void registerScreens() {
   Director& d = director();
   d.registerScreen(kBattleModule, newScreenBattle);
+  d.registerScreen(kBugReportModule, newScreenDebug);
   d.registerScreen(kEditorModule, newScreenEditor);
   d.registerScreen(kEndModule, newScreenEnd);
   d.registerScreen(kEventModule, newScreenEvent);

@@ -62,7 +62,7 @@ class DbServer {
 
   // The base address of the normal database, or of one that fails on
   // purpose: mode "__drop", "__status401", "__status500", "__html",
-  // "__slow<ms>", "__auth".
+  // "__null" (every answer the JSON null), "__slow<ms>", "__auth".
   std::string base(const std::string& mode = "") const {
     std::string b = "http://127.0.0.1:" + std::to_string(port_) + "/";
     if (!mode.empty()) b += mode + "/";

@@ -13,6 +13,7 @@
 //   /__status401/.. 401 with a JSON error body
 //   /__status500/.. 500 with a JSON error body
 //   /__html/...     200 with an HTML page
+//   /__null/...     200 with the JSON null (an answer that holds nothing)
 //   /__slow<ms>/... the normal answer after <ms> milliseconds
 //   /__jitter<ms>/. each answer after 0..<ms> milliseconds (a fixed
 //                   sequence), so answers overtake each other
@@ -209,6 +210,7 @@ async function handle(req, res, body) {
   if (mode === '__status401') return send(res, 401, JSON.stringify({ error: 'Permission denied' }));
   if (mode === '__status500') return send(res, 500, JSON.stringify({ error: 'Internal server error' }));
   if (mode === '__html') return send(res, 200, '<!DOCTYPE html><html><body><h1>Maintenance</h1></body></html>', 'text/html');
+  if (mode === '__null') return send(res, 200, 'null');
   if (mode.startsWith('__slow')) await new Promise((r) => setTimeout(r, Number(mode.slice(6)) || 1000));
   if (mode.startsWith('__jitter')) {
     const max = Number(mode.slice(8)) || 50;

@@ -2,8 +2,8 @@
 // the logo, the menu's round buttons and its play plate, the barrack
 // backdrop, the padlock in one piece and in its two moving parts,
 // the badges of the hero panel, the panel's icon buttons, a hero
-// avatar for every hero of the shipped content packs and the sandbox's
-// shortcut tokens. Same palette as the interface kit: ink, plum, bronze
+// avatar for every hero of the shipped content packs, the sandbox's
+// shortcut tokens and the bug-report screen's wooden frame. Same palette as the interface kit: ink, plum, bronze
 // and gold; pictures drawn at twice their design size.
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -287,12 +287,38 @@ void sandbox() {
   png(token("tombstone", rgb(0x4a4450)), "image/map/end.png");
 }
 
+// A small wooden frame in crisp pixels, shown at the GUI scale with a
+// hero's head (28 x 28) inside: the bug-report screen's upload button and
+// its listed saves.
+void woodFrame() {
+  const int n = 36;
+  const Rgba wood = rgb(0x8a5a32), woodDark = rgb(0x5e3b1f), woodLight = rgb(0xb47b45);
+  Canvas c(n, n);
+  c.fillRect(0, 0, n, n, kInk);
+  c.fillRect(1, 1, n - 2, n - 2, wood);
+  // Grain along each side, the corners pegged.
+  for (int i = 3; i < n - 3; i += 5) {
+    c.set(i, 2, woodDark);
+    c.set(i + 1, n - 3, woodDark);
+    c.set(2, i + 2, woodDark);
+    c.set(n - 3, i, woodDark);
+  }
+  c.fillRect(1, 1, n - 2, 1, woodLight);
+  c.fillRect(1, 1, 1, n - 2, woodLight);
+  for (auto [x, y] : {std::pair{2, 2}, {n - 4, 2}, {2, n - 4}, {n - 4, n - 4}}) c.fillRect(x, y, 2, 2, kGold);
+  // The inner bevel and the dark ground the head stands on.
+  c.fillRect(3, 3, n - 6, n - 6, woodDark);
+  c.fillRect(4, 4, n - 8, n - 8, kPlumDeep);
+  png(c, "image/gui/frame_wood_2.png");
+}
+
 void menus() {
   manifest.clear();
   logo();
   menuButtons();
   startScreen();
   sandbox();
+  woodFrame();
   std::sort(manifest.begin(), manifest.end());
   std::string list = "# Pictures of the main menu, the start screen and the sandbox tools (made by resgen menus).\n";
   for (const auto& p : manifest) list += p + "\n";
