@@ -60,9 +60,9 @@
   X(onDead) X(onDiscard) X(onDraw) X(onEvent) X(onExhaust) X(onExpire) X(onFail) X(onHalf) X(onKill) \
   X(onlyKeepZero) X(onNegativeCard) X(onPet) X(onRetain) X(onShift) X(onStack) X(onTurn) \
   X(onUpgrade) X(onUse) X(order) X(otherwise) X(owner) X(pain) X(parties) X(party) X(passive) X(pauper) X(peek) \
-  X(perks) X(permanent) X(pets) X(petsmax) X(pick) X(play) X(playable) X(played_any) X(played_last_card_ctype) X(playerName) X(playerPIN) X(players) X(players_l) X(point) X(points) X(poison) \
+  X(perks) X(permanent) X(pets) X(petsmax) X(pick) X(play) X(playable) X(played_any) X(played_last_card_ctype) X(player) X(playerName) X(playerPIN) X(players) X(players_l) X(point) X(points) X(poison) \
   X(poisonadd) X(poisonMlt) X(potion) X(potion_used) X(potionless) X(potions) X(potions_indexes) \
-  X(potions_max) X(preventdmg) X(price) X(proceed) X(properties) X(protect) X(ptype) X(pve) X(quest) X(randomrelic) X(range) X(rangeEnemies) \
+  X(potions_max) X(preventdmg) X(price) X(problem) X(proceed) X(properties) X(protect) X(ptype) X(pve) X(quest) X(randomrelic) X(range) X(rangeEnemies) \
   X(rarity) X(reAddHandicap) X(ready) X(rebound) X(refreshallintends) X(refund) X(relic) X(relic1) \
   X(relic2) X(relic3) X(relic4) X(relicNames) X(relics) X(relics_indexes) X(relicstoheal) X(relicupgrade) \
   X(removeatrest) X(removecard) X(removecard_cost) X(removecard_inc) X(removecurses) X(removed) X(rest) X(restheal) \

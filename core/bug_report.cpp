@@ -21,8 +21,6 @@ namespace vm {
 
 namespace {
 
-const Key& kProblem() { return VM_KEY("problem"); }
-const Key& kPlayer() { return VM_KEY("player"); }
 const DbPath& savesPath() {
   static const DbPath p{"saves"};
   return p;
@@ -74,11 +72,11 @@ TableRef uploadRecord(const Table& runFile, const std::string& problem) {
   const BuildFlags& b = build();
   r->set(k::build, b.optionsBuild);
   r->set(k::version, b.optionsVersion);
-  r->set(kProblem(), cleanProblemText(problem));
+  r->set(k::problem, cleanProblemText(problem));
   if (auto name = scorePlayerName())
-    r->set(kPlayer(), *name);
+    r->set(k::player, *name);
   else
-    r->remove(kPlayer());
+    r->remove(k::player);
   return r;
 }
 
@@ -122,7 +120,7 @@ void uploadSave(Firebase& db, const TableRef& record, std::function<void(UploadO
       networkError(r);
       return finish(UploadOutcome::Network);
     }
-    Value name = r.data.get("name");
+    Value name = r.data.get(k::name);
     if (!name.isString() || !dbKeyAllowed(name.asString())) {
       // An answer without the new child's key: the upload cannot be told
       // apart from a refusal, so it is not reported as done.
@@ -170,7 +168,7 @@ std::vector<ListedSave> listedSaves(const Value& answer, bool everyone, const st
     const Table* rec = v.tablePtr();
     if (!rec || rec->size() > 0) continue;  // a record, not a list
     if (!everyone) {
-      Value who = rec->get(kPlayer());
+      Value who = rec->get(k::player);
       if (!named || !who.isString() || who.asString() != *name) continue;
     }
     TableRef copy = rec->deepCopy();
@@ -186,7 +184,7 @@ std::vector<ListedSave> listedSaves(const Value& answer, bool everyone, const st
 std::array<std::string, 7> savedLines(const Table& record) {
   std::array<std::string, 7> lines;
   auto labelled = [](const char* label, const std::string& v) { return v.empty() ? v : label + v; };
-  lines[0] = shown(record.get(kPlayer()));
+  lines[0] = shown(record.get(k::player));
   lines[1] = labelled("hp: ", shown(record.get(k::hp)));
   lines[2] = labelled("hpmax: ", shown(record.get(k::hpmax)));
   if (const Table* deck = record.get(k::deck).tablePtr())
@@ -198,7 +196,7 @@ std::array<std::string, 7> savedLines(const Table& record) {
 }
 
 std::string savedHint(const Table& record) {
-  Value p = record.get(kProblem());
+  Value p = record.get(k::problem);
   if (p.isString() && !p.asString().empty()) return utf8Prefix(p.asString(), kProblemMaxBytes);
   return get_txt("save");
 }

@@ -155,7 +155,7 @@ BtnRef DebugScreen::minusButton(LocalGroup& sc, const Item& item) {
   m->y = -16 * s;
   if (auto img = platform::newImage(m, "image/gui/btnMinus.png")) {
     img->setScale(s / 3);
-    if (item.record->get(VM_KEY("problem")).truthy()) img->setFillColor(1, 0.35f, 0.35f);
+    if (item.record->get(k::problem).truthy()) img->setFillColor(1, 0.35f, 0.35f);
   }
   BtnRef mb = newBtn(m);
   mb->w = mb->h = 20 * s;
