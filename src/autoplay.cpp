@@ -1,6 +1,8 @@
 #include "src/autoplay.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <tuple>
 #include <utility>
 
 #include "battle/simulator.h"
@@ -12,6 +14,7 @@
 #include "core/scenes.h"
 #include "framework/log.h"
 #include "framework/tavikScale.h"
+#include "src/autoplayPoints.h"
 #include "src/battleHand.h"
 #include "src/screenBattle.h"
 #include "src/screenEvent.h"
@@ -44,12 +47,23 @@ std::shared_ptr<MsgMc> questionIn(const platform::Group& g) {
   return nullptr;
 }
 
-std::optional<AutoInput> answerWindow(ModalWindow& w, Autoplay&) {
+std::optional<AutoInput> answerWindow(ModalWindow& w, Autoplay& ap) {
   if (w.group)
     if (auto q = questionIn(*w.group); q && q->ok && q->ok->isEnabled()) return tapOn(q->ok, "ok");
+  // The enabled buttons in turn, one more each time: a window that takes a
+  // choice and then its OK (the chests' relic choice) gets both.
+  std::vector<BtnRef> open;
   for (const BtnRef& b : *w.buttons)
-    if (b && b->isEnabled())
-      if (auto in = tapOn(b, "window")) return in;
+    if (b && b->obj && !b->obj->isRemoved() && b->isEnabled()) open.push_back(b);
+  if (!open.empty()) {
+    double& taps = ap.visit["window taps " + std::to_string(reinterpret_cast<std::uintptr_t>(&w))];
+    const BtnRef& b = open[static_cast<std::size_t>(taps++) % open.size()];
+    return tapOn(b, "window");
+  }
+  // Buttons not enabled yet (cards still flying in): wait a while, since
+  // Escape in a pick goes on to the screen (the shop would leave).
+  if (!w.buttons->empty() && ap.visit["window wait"]++ < 600) return std::nullopt;
+  ap.visit["window wait"] = 0;
   return pressKey("escape", "close the window");
 }
 
@@ -177,7 +191,7 @@ void Autoplay::step() {
     scene_ = scene;
     visited_.push_back(name);
     print("scene: " + name);
-    if (!stopAt.empty() && name == stopAt) {
+    if (!stopAt.empty() && name == stopAt && std::count(visited_.begin(), visited_.end(), name) >= stopAtVisit) {
       finish("stopped on reaching the scene \"" + name + "\"", name == "end");
       return;
     }
@@ -304,11 +318,11 @@ void installAutoplayPlayers() {
     if (!hc || !hc->active || hc->disable || !hc->btn || !hc->btn->obj) return std::nullopt;
     double x0 = 0, y0 = 0, tx = contentW / 2, ty = contentH / 3;
     hc->btn->obj->localToContent(0, 0, x0, y0);
-    if (WarriorView* t = mv->target != battle::kNoUnit ? bs->viewOf(mv->target) : nullptr) {
-      t->localToContent(0, -20, tx, ty);
-    }
+    // A target's centre, the point the hand measures a drop against.
+    if (mv->target != battle::kNoUnit && bs->viewOf(mv->target)) std::tie(tx, ty) = bs->handView->unitCentre(mv->target);
     return dragFrom(x0, y0, tx, ty, "play a card");
   });
+  installPointPlayers();
   addScenePlayer("end", [](LocalGroup&, Autoplay& ap) -> std::optional<AutoInput> {
     ap.finish("the end screen", true);
     return std::nullopt;

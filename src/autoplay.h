@@ -4,7 +4,9 @@
 // input: a tap or a drag at screen coordinates, or a key. The input goes
 // through the platform's input path like the mouse's, one step a frame, so
 // the screens see nothing but a player. A window of the modal stack is
-// answered first (its own player, else its OK or its first button).
+// answered first (its own player, else its question's OK, else its
+// enabled buttons in turn, so that a choice is followed by its OK; a window
+// whose buttons are not enabled yet is waited for).
 // Battles choose their cards by the battle simulator's greedy policy.
 //
 //   vm::Autoplay play(seed, [](const std::string& line) { std::puts(line.c_str()); });
@@ -88,8 +90,10 @@ class Autoplay {
   void finish(std::string result, bool reachedEnd = false);
   void print(const std::string& line) const;
 
-  // A scene name the play stops at when it is reached (none: plays on).
+  // A scene name the play stops at when it is reached (none: plays on),
+  // on its stopAtVisit-th visit.
   std::string stopAt;
+  int stopAtVisit = 1;
 
   // Memory of the players for one visit of a scene (cleared on a new scene).
   std::map<std::string, double> visit;
@@ -115,8 +119,9 @@ class Autoplay {
   std::int64_t frames_ = 0;
 };
 
-// The players of the screens built so far (the menu, the start screen, the
-// windows of the modal stack); the program and the tests call it once.
+// The players of every screen of a run (the menu, the start screen, the
+// map, events, battles, the point screens, the end screen); the program
+// and the tests call it once.
 void installAutoplayPlayers();
 
 }  // namespace vm

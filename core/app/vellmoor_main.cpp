@@ -106,7 +106,10 @@ int main(int argc, char** argv) {
   if (autoplay) {
     vm::installAutoplayPlayers();
     vm::nextRunSeed() = *autoplay;
-    vm::Autoplay play(*autoplay, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    vm::Autoplay play(*autoplay, [](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);  // a long run can be followed in its log
+    });
     while (!play.finished() && !quitRequested()) frame();
     std::printf("autoplay %llu: %s after %lld frames\n", static_cast<unsigned long long>(*autoplay),
                 play.reachedEnd() ? "reached the end screen" : "did not reach the end screen",

@@ -11,6 +11,7 @@
 #include "core/relics.h"
 #include "framework/modal.h"
 #include "framework/value_json.h"
+#include "src/autoplay.h"
 #include "src/battleChests.h"
 
 using namespace vm;
@@ -224,4 +225,21 @@ TEST_F(ChestFixture, ATreasurePointLaysItsChestsOutAtOnce) {
     kit.advance(300);
   }
   for (const ChestRef& ch : c().chests) EXPECT_TRUE(ch->opened || ch->card);
+}
+
+// The autoplay answers a window that wants a choice and then its OK (the
+// relic choice): tapping the first row again and again never closed it.
+TEST_F(ChestFixture, TheAutoplayTakesARowOfTheRelicChoiceAndItsOk) {
+  startRun();
+  login_obj()->set(k::relicstoheal, true);
+  win(pointOf("elite", 1));
+  ChestView& relic = *c().chests.front();
+  ASSERT_EQ(relic.kind, "relic");
+  tapChest(relic);
+  ASSERT_TRUE(c().relicWindow);
+  Autoplay ap(5);
+  for (int i = 0; i < 400 && c().relicWindow; ++i) kit.frame();
+  EXPECT_FALSE(c().relicWindow) << "the window is still open";
+  EXPECT_TRUE(relic.opened);
+  EXPECT_FALSE(ap.finished()) << ap.result();
 }
