@@ -448,8 +448,16 @@ void flyInNewCards(const MapRef& st) {
            tw::Params(900, ease(), {}, delay));
     tw::to(view, {{tw::Prop::Y, by}, {tw::Prop::XScale, end}, {tw::Prop::YScale, end}},
            tw::Params(900, ease(), {}, delay));
+    // At the deck the card leaves the list of cards in flight.
+    std::weak_ptr<MapScreen> weak = st;
     tw::to(view, {{tw::Prop::XScale, end}, {tw::Prop::YScale, end}},
-           tw::Params(900, ease(), [](platform::DisplayObject& o) { o.removeSelf(); }, delay));
+           tw::Params(900, ease(),
+                      [weak](platform::DisplayObject& o) {
+                        if (auto m = weak.lock())
+                          std::erase_if(m->flying, [&o](const std::shared_ptr<CardMc>& c) { return c.get() == &o; });
+                        if (!o.isRemoved()) o.removeSelf();
+                      },
+                      delay));
     st->flying.push_back(view);
   }
   log->mutableItems().clear();  // every entry, forced ones too

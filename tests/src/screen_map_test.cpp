@@ -549,6 +549,8 @@ TEST_F(MapScreenTest, NewCardsFlyIntoTheDeckAndHoldBackThePrompts) {
   ASSERT_TRUE(kit.screenshot("screen_map_newcards.png"));
   kit.advance(1350 + 200 + 900 + 100);
   for (auto& v : map().flying) EXPECT_TRUE(v->isRemoved());
+  // Arrived, they are no longer in flight (the autoplay waited for them for ever).
+  EXPECT_TRUE(map().flying.empty());
 }
 
 }  // namespace
