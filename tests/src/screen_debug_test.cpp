@@ -22,6 +22,7 @@
 #include "framework/firebase.h"
 #include "framework/value_json.h"
 #include "platform/textfield.h"
+#include "framework/tavikHints.h"
 #include "screen_fixture.h"
 #include "src/screenStart.h"
 #include "src/startExtras.h"
@@ -135,6 +136,8 @@ TEST_F(BugScreen, TheStartScreensColumnOpensItAndEscapeLeaves) {
   EXPECT_NEAR(f->fieldWidth(), contentW - 120 * scaleGraphics, 1);
   network();
   EXPECT_EQ(methods(), (std::vector<std::string>{"GET"}));  // the list at once
+  // The column's hint stays with the start screen.
+  EXPECT_FALSE(hintGroup().tfHint && hintGroup().tfHint->isVisible);
   shot("bug_report_empty.png");
   kit.key("escape");
   EXPECT_TRUE(waitFor("start"));
