@@ -478,12 +478,15 @@ ShowPickResult showCardPick(const platform::GroupRef& facemc, const BtnList& but
   pick->upgradeable = upgradeable;
   pick->rowSpacing_ = rowSpacing;
   pick->listLength = records.size();
-  // The scene's own end closes the window with it.
+  // The scene's own end closes the window with it. The window then leaves
+  // the modal's group: the window holds the modal, and the two would keep
+  // each other (and every card view) alive.
   std::weak_ptr<PickMc> weak = pick;
   pick->modal->onClose = [weak] {
     if (auto w = weak.lock(); w && !w->closed) {
       w->closed = true;
       if (auto f = w->face_.lock()) releaseWindow(*f, w.get());
+      if (w->modal && w->modal->group) w->modal->group->removeAllChildren();
     }
   };
   PickBuilder::build(pick, facemc, sx, sy, records, upgradeable);

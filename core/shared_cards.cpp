@@ -8,9 +8,12 @@
 #include "content/catalogue.h"
 #include "content/card_obj.h"
 #include "content/keys.h"
+#include "core/deck.h"
 #include "core/forge.h"
+#include "framework/globals.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
+#include "framework/tavikLang.h"
 #include "framework/value_json.h"
 
 namespace vm {
@@ -327,6 +330,124 @@ void raiseSharedLikes(Firebase& db, const Table& record, std::function<void()> d
   db.put(cardPath(tag).child("_likes"), Firebase::serverIncrement(1), {}, printed("likes of " + tag));
   if (authorKey)
     db.put(DbPath{"likes", author, "likes"}, Firebase::serverIncrement(1), {}, printed("likes of " + author));
+}
+
+// ---- the browser ---------------------------------------------------------------------------
+
+DbQuery sharedCardsQuery(const std::string& heroClass) {
+  DbQuery q;
+  q.orderBy = "class";
+  q.equalTo = Value(heroClass);
+  q.limitToLast = kSharedListLimit;
+  return q;
+}
+
+int sharedCopyPrice(int rarity, bool sandbox) { return 1 + 4 * getHammersPrice(rarity, sandbox); }
+int sharedCopyPrice(int rarity) { return sharedCopyPrice(rarity, login_obj()->boolean(k::sandbox)); }
+
+std::vector<TableRef> filterSharedCards(const Table& listing, const SharedFilter& filter) {
+  std::vector<TableRef> out;
+  for (const auto& [key, v] : listing.fields()) {
+    if (!v.isTable()) continue;
+    TableRef rec = const_cast<Value&>(v).asTable();
+    if (filter.rarity && rec->integer(k::rarity) != *filter.rarity) continue;
+    if (filter.author && (!rec->get(k::author).isString() || rec->str(k::author) != *filter.author)) continue;
+    out.push_back(rec);
+  }
+  return out;
+}
+
+bool deckHoldsTag(const Table& deck, const std::string& tag) {
+  for (const Value& c : deck.items())
+    if (const Table* card = c.tablePtr(); card && card->get(k::tag).isString() && card->str(k::tag) == tag)
+      return true;
+  return false;
+}
+
+struct SharedCardList::State {
+  // One query a class (sharedCardsQuery), so the class names it.
+  std::map<std::string, TableRef> kept;  // class -> the checked listing
+  std::map<std::string, Done> waiting;   // a request under way -> its newest waiter
+  int requests = 0;
+};
+
+SharedCardList::SharedCardList() : state_(std::make_shared<State>()) {}
+
+void SharedCardList::load(Firebase& db, const std::string& heroClass, Done done) {
+  const std::string& key = heroClass;
+  if (auto it = state_->kept.find(key); it != state_->kept.end()) {
+    if (done) done(Result::Listed, it->second);
+    return;
+  }
+  if (auto it = state_->waiting.find(key); it != state_->waiting.end()) {
+    it->second = std::move(done);
+    return;
+  }
+  state_->waiting[key] = std::move(done);
+  ++state_->requests;
+  std::weak_ptr<State> weak = state_;
+  db.get(DbPath{"cards"}, sharedCardsQuery(heroClass), [weak, key, heroClass](const DbResult& r) {
+    auto st = weak.lock();
+    if (!st) return;
+    auto it = st->waiting.find(key);
+    if (it == st->waiting.end()) return;
+    Done waiter = std::move(it->second);
+    st->waiting.erase(it);
+    if (r.isError) {
+      networkError(r);
+      if (waiter) waiter(Result::Network, nullptr);
+      return;
+    }
+    if (r.data.isNil()) {
+      if (waiter) waiter(Result::Nothing, nullptr);
+      return;
+    }
+    TableRef listing = acceptSharedCards(r.data, heroClass);
+    st->kept[key] = listing;
+    if (waiter) waiter(Result::Listed, listing);
+  });
+}
+
+TableRef SharedCardList::listing(const std::string& heroClass) const {
+  auto it = state_->kept.find(heroClass);
+  return it == state_->kept.end() ? nullptr : it->second;
+}
+
+void SharedCardList::drop(const std::string& tag) {
+  for (auto& [key, listing] : state_->kept) listing->remove(Key(tag));
+}
+
+int SharedCardList::requests() const { return state_->requests; }
+
+CopyRefusal sharedCopyCheck(const Table& card) {
+  ConstTableRef deck = login_obj()->tbl(k::deck);
+  if (deck && deckHoldsTag(*deck, card.str(k::tag))) return CopyRefusal::InDeck;
+  if (hammers() < sharedCopyPrice(static_cast<int>(card.integer(k::rarity)))) return CopyRefusal::TooFewHammers;
+  return CopyRefusal::None;
+}
+
+CopyRefusal buildSharedCopy(const TableRef& card) {
+  if (!card) return CopyRefusal::InDeck;
+  CopyRefusal why = sharedCopyCheck(*card);
+  if (why != CopyRefusal::None) return why;
+  int price = sharedCopyPrice(static_cast<int>(card->integer(k::rarity)));
+  save_obj()->set(k::hammers, hammers() - price);
+  addCardObj(card);
+  return CopyRefusal::None;
+}
+
+void deleteSharedCard(Firebase& db, const std::string& tag, std::function<void(bool)> done) {
+  db.remove(cardPath(tag), {}, [tag, done](const DbResult& r) {
+    log("shared cards: delete " + tag + ": " + (r.isError ? r.error : std::string("done")));
+    if (done) done(!r.isError);
+  });
+}
+
+void nameSharedCards(const Table& listing) {
+  for (const auto& [key, v] : listing.fields()) {
+    std::string id = get_name_id(key.str());
+    if (!id.empty() && !get_txt_force(id, true)) language().addEnWord(id, key.str());
+  }
 }
 
 void installSharedCards() {

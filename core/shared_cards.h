@@ -10,6 +10,12 @@
 //   TableRef shown = acceptSharedCards(answer, heroClass);     // tag -> record
 //   raiseSharedLikes(*db, picked);                             // after a copy
 //
+//   SharedCardList list;                                       // one a forge visit
+//   list.load(*db, heroClass, [](SharedCardList::Result r, const TableRef& listing) {
+//     auto shown = filterSharedCards(*listing, {2, std::nullopt});  // rarity 2
+//   });
+//   if (buildSharedCopy(picked) == CopyRefusal::None) ...      // pays, joins the deck
+//
 // Database paths: "cards/<tag>" (the record, with `timestamp` and `_likes`)
 // and "likes/<author>/likes" (copies built of the author's cards). Every
 // tag and name goes into a path as one key, encoded by the client; a text
@@ -17,8 +23,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/firebase.h"
 #include "framework/value.h"
@@ -72,6 +81,79 @@ TableRef acceptSharedCards(const Value& answer, const std::string& heroClass);
 // built at the same moment all count. The answers are only printed; done
 // (optional) is called once all have come.
 void raiseSharedLikes(Firebase& db, const Table& record, std::function<void()> done = nullptr);
+
+// ---- the browser: the listing of a hero class and building copies --------------------
+
+// The listing asks for the last 200 cards of the class in the database's
+// order for the query: orderBy "class", equalTo the class, limitToLast 200.
+inline constexpr int kSharedListLimit = 200;
+DbQuery sharedCardsQuery(const std::string& heroClass);
+
+// The hammers a copy costs: 1 + 4 x the forge's price of its rarity (9, 21
+// and 41 for rarity 1 to 3; 1 in a sandbox run).
+int sharedCopyPrice(int rarity, bool sandbox);
+int sharedCopyPrice(int rarity);  // in the current run
+
+// A filter of the listing: a rarity, an author, both or none.
+struct SharedFilter {
+  std::optional<int> rarity;
+  std::optional<std::string> author;
+};
+// The listed records the filter keeps, in the listing's order.
+std::vector<TableRef> filterSharedCards(const Table& listing, const SharedFilter& filter);
+
+// Whether the deck holds a card of the tag: such a listed card is shown
+// dimmed and cannot be built again.
+bool deckHoldsTag(const Table& deck, const std::string& tag);
+
+// The listing of one forge visit: one request for the hero's class, its
+// checked answer (acceptSharedCards: refused records never show) kept for
+// the rest of the visit, so every later filter lists without a request
+// and cards shared or liked meanwhile show at the next visit. A filter
+// tapped while the request is under way waits for its answer (only the
+// newest waiter is answered). A failure keeps nothing, so the next tap
+// asks again. Destroying the list silences its pending answer.
+class SharedCardList {
+ public:
+  enum class Result {
+    Listed,   // the listing (possibly empty once checked)
+    Nothing,  // the database holds no card of the class (a null answer)
+    Network,  // no usable answer ("Network error!" printed)
+  };
+  using Done = std::function<void(Result, const TableRef& listing)>;
+
+  SharedCardList();
+  // done runs at once when the visit holds the listing, else after the
+  // answer (on a later frame); listing is null unless Listed.
+  void load(Firebase& db, const std::string& heroClass, Done done);
+  // The visit's listing of the class, or null before its answer.
+  TableRef listing(const std::string& heroClass) const;
+  // Takes a record out of every kept listing (the developer's delete).
+  void drop(const std::string& tag);
+  // Requests sent by this list (tests, console).
+  int requests() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Why a copy of a listed card is not built (checked in this order).
+enum class CopyRefusal { None, InDeck, TooFewHammers };
+CopyRefusal sharedCopyCheck(const Table& card);
+// Builds the copy: the price is paid and the record itself joins the deck
+// (addCardObj), keeping its author, timestamp, likes and merge count.
+// Nothing changes when refused.
+CopyRefusal buildSharedCopy(const TableRef& card);
+
+// The developer's delete (development simulator only): DELETE
+// "cards/<tag>", the outcome printed; done (optional) gets whether the
+// database answered without an error.
+void deleteSharedCard(Firebase& db, const std::string& tag, std::function<void(bool)> done = nullptr);
+
+// Gives the listed names whose text id has no text yet their English text,
+// so card views show a shared card's name as its author typed it.
+void nameSharedCards(const Table& listing);
 
 // Plugs the name check and the share into the forge (forgeShared()), over
 // the client `database("forge")`; while no address is set the forge stays

@@ -397,6 +397,7 @@ struct Forge : PointScreen<Forge> {
     ForgeBrowse b;
     b.work = work;
     b.face = face.get();
+    b.visit = &state.browser;
     b.addButton = [weak = weak_from_this()](const BtnRef& btn) {
       if (auto self = weak.lock()) self->addButton(btn);
     };

@@ -8,6 +8,7 @@
 // The scene's data holds a ForgeScene (tests reach it through forgeScene()).
 #pragma once
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,18 +32,20 @@ struct ForgeScene {
   BtnRef buildButton;              // builds the result
   TableRef result;                 // the record shown in the preview
   bool destroyed = false;          // this visit's destroy is used
+  std::any browser;                // what the shared-card browser keeps for the visit
 };
 ForgeScene* forgeScene(const LocalGroup& scene);
 
 // What the shared-card browser (the "build" button) gets: the forge's work
 // area (cleared, and cleared again by the next action), its control layer
-// for card picks and questions, and a way to add buttons that go with the
-// work area.
+// for card picks and questions, a way to add buttons that go with the
+// work area, and the browser's own slot for the visit (empty at first).
 class PointFace;
 struct ForgeBrowse {
   platform::GroupRef work;
   PointFace* face = nullptr;
   std::function<void(const BtnRef&)> addButton;
+  std::any* visit = nullptr;
 };
 // Installed by the shared cards; empty: "build" opens nothing.
 std::function<void(ForgeBrowse&)>& forgeBrowser();

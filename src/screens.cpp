@@ -2,6 +2,7 @@
 
 #include "framework/director.h"
 #include "moreRarezIdoda/ScreenMore.h"
+#include "src/forgeBrowser.h"
 #include "src/menuOptions.h"
 #include "src/pointScreens.h"
 #include "src/screenBattle.h"
@@ -33,6 +34,7 @@ void registerScreens() {
   installSkinWindow();
   installStartExtras();
   registerPointScreens();
+  installForgeBrowser();
   // The more-games screen and the feed step of the start-up; the menu's
   // more-games button wears the badge "1" until the screen is looked at
   // in this run of the program, once the release day is past.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "core/forge.h"
@@ -297,6 +299,229 @@ TEST_F(SharedCards, TheForgeSharesThroughItsDatabaseOnceInstalled) {
   settle();
   EXPECT_TRUE(toasts.empty());
   forgeShared() = before;
+}
+
+// ---- the browser's listing and copies -------------------------------------------------
+
+class SharedListing : public SharedCards {
+ protected:
+  void SetUp() override {
+    SharedCards::SetUp();
+    vmtest::syncRequest(*db, "DELETE", DbPath{"cards"});
+    vmtest::syncRequest(*db, "DELETE", DbPath{"likes"});
+    server().takeLog();
+  }
+  // Stores cards in the database: tag, rarity, author ("" = none), class.
+  struct Stored {
+    const char* tag;
+    int rarity;
+    const char* author;
+    const char* cls = "red";
+  };
+  void store(std::initializer_list<Stored> cards) {
+    for (const Stored& c : cards) {
+      TableRef r = forged(c.tag);
+      r->set("rarity", c.rarity);
+      r->set("class", c.cls);
+      if (*c.author)
+        r->set("author", c.author);
+      else
+        r->remove("author");
+      vmtest::syncRequest(*db, "PUT", DbPath{"cards", c.tag}, Value(r));
+    }
+    server().takeLog();
+  }
+  struct Got {
+    int calls = 0;
+    SharedCardList::Result result = SharedCardList::Result::Network;
+    TableRef listing;
+  };
+  SharedCardList::Done into(Got& g) {
+    return [&g](SharedCardList::Result r, const TableRef& l) {
+      ++g.calls;
+      g.result = r;
+      g.listing = l;
+    };
+  }
+  static std::vector<std::string> tags(const std::vector<TableRef>& recs) {
+    std::vector<std::string> out;
+    for (const auto& r : recs) out.push_back(r->str("tag"));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(SharedListing, OneRequestAVisitThenEveryFilterFromIt) {
+  store({{"Ada One", 1, "Ada"}, {"Ada Three", 3, "Ada"}, {"Bea Two", 2, "Bea"}, {"Nobody Two", 2, ""},
+         {"Green Two", 2, "Ada", "green"}});
+  TableRef cheat = forged("Cheat");
+  cheat->set("relics", Value(Table::list({"Golden Idol"})));
+  vmtest::syncRequest(*db, "PUT", DbPath{"cards", "Cheat"}, Value(cheat));
+  server().takeLog();
+
+  SharedCardList list;
+  Got g;
+  list.load(*db, "red", into(g));
+  EXPECT_EQ(g.calls, 0) << "the answer comes on a later frame";
+  settle();
+  ASSERT_EQ(g.calls, 1);
+  ASSERT_EQ(g.result, SharedCardList::Result::Listed);
+  std::vector<std::string> urls = requestUrls();
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_NE(urls[0].find("/cards.json?orderBy=%22class%22&equalTo=%22red%22&limitToLast=200"), std::string::npos)
+      << urls[0];
+  // Only the hero's class, never a refused record.
+  EXPECT_EQ(tags(filterSharedCards(*g.listing, {})),
+            (std::vector<std::string>{"Ada One", "Ada Three", "Bea Two", "Nobody Two"}));
+  EXPECT_TRUE(logged("Cheat refused"));
+
+  struct Case {
+    SharedFilter filter;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {{1, std::nullopt}, {"Ada One"}},
+      {{2, std::nullopt}, {"Bea Two", "Nobody Two"}},
+      {{3, std::nullopt}, {"Ada Three"}},
+      {{std::nullopt, "Ada"}, {"Ada One", "Ada Three"}},  // every rarity of one's own
+      {{std::nullopt, "Zed"}, {}},
+      {{2, "Ada"}, {}},
+  };
+  for (const Case& c : cases) {
+    Got again;
+    list.load(*db, "red", into(again));
+    ASSERT_EQ(again.calls, 1) << "from the visit's listing, at once";
+    EXPECT_EQ(tags(filterSharedCards(*again.listing, c.filter)), c.shown);
+  }
+  // Cards shared meanwhile show at the next visit only.
+  store({{"Late", 1, "Ada"}});
+  Got late;
+  list.load(*db, "red", into(late));
+  settle();
+  EXPECT_FALSE(late.listing->has("Late"));
+  EXPECT_TRUE(requestUrls().empty());
+  EXPECT_EQ(list.requests(), 1);
+  SharedCardList next;
+  Got fresh;
+  next.load(*db, "red", into(fresh));
+  settle();
+  EXPECT_TRUE(fresh.listing->has("Late"));
+}
+
+TEST_F(SharedListing, FailuresKeepNothingSoTheNextTapAsksAgain) {
+  struct Case {
+    const char* mode;
+    SharedCardList::Result result;
+  };
+  const Case cases[] = {
+      {"__drop", SharedCardList::Result::Network},
+      {"__html", SharedCardList::Result::Network},
+      {"__status500", SharedCardList::Result::Network},
+      {"", SharedCardList::Result::Nothing},  // no card of the class: a null answer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    lines.clear();
+    SharedCardList list;
+    Firebase& base = on(c.mode);
+    for (int tap = 1; tap <= 2; ++tap) {
+      Got g;
+      list.load(base, "red", into(g));
+      settle();
+      EXPECT_EQ(g.calls, 1);
+      EXPECT_EQ(g.result, c.result);
+      EXPECT_FALSE(g.listing);
+      EXPECT_EQ(list.requests(), tap);
+    }
+    EXPECT_FALSE(list.listing("red"));
+    EXPECT_EQ(logged("Network error!"), c.result == SharedCardList::Result::Network);
+  }
+  EXPECT_TRUE(toasts.empty()) << "the screen says what a null answer means";
+}
+
+TEST_F(SharedListing, TapsDuringTheRequestWaitForItsAnswer) {
+  store({{"Ada One", 1, "Ada"}});
+  Got first, second;
+  {
+    SharedCardList list;
+    list.load(*db, "red", into(first));
+    list.load(*db, "red", into(second));
+    settle();
+    EXPECT_EQ(list.requests(), 1);
+    EXPECT_EQ(first.calls, 0) << "only the newest tap is answered";
+    EXPECT_EQ(second.calls, 1);
+    // A list gone before its answer answers nobody.
+    SharedCardList gone;
+    Got late;
+    gone.load(*db, "blue", into(late));
+    gone = SharedCardList();
+    settle();
+    EXPECT_EQ(late.calls, 0);
+  }
+}
+
+TEST_F(SharedListing, AClassWithMoreThan200CardsListsTheLast200) {
+  TableRef many = Table::make();
+  for (int i = 0; i < 205; ++i) {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "Card %03d", i);
+    many->set(tag, Value(forged(tag)));
+  }
+  vmtest::syncRequest(*db, "PATCH", DbPath{"cards"}, Value(many));
+  server().takeLog();
+  SharedCardList list;
+  Got g;
+  list.load(*db, "red", into(g));
+  settle();
+  ASSERT_TRUE(g.listing);
+  EXPECT_EQ(g.listing->fieldCount(), 200u);
+  EXPECT_FALSE(g.listing->has("Card 000")) << "the first in the database's order stay out";
+  EXPECT_TRUE(g.listing->has("Card 204"));
+}
+
+TEST_F(SharedListing, ACopyCostsFourTimesTheForgePricePlusOne) {
+  struct Case {
+    int rarity;
+    bool sandbox;
+    int price;
+  };
+  const Case prices[] = {{1, false, 9}, {2, false, 21}, {3, false, 41}, {1, true, 1}, {3, true, 1}};
+  for (const Case& c : prices) EXPECT_EQ(sharedCopyPrice(c.rarity, c.sandbox), c.price) << c.rarity;
+
+  struct Build {
+    int hammers;
+    bool inDeck;
+    CopyRefusal result;
+    int left;
+  };
+  const Build builds[] = {
+      {40, false, CopyRefusal::TooFewHammers, 40},
+      {41, false, CopyRefusal::None, 0},
+      {100, true, CopyRefusal::InDeck, 100},
+  };
+  for (const Build& b : builds) {
+    SCOPED_TRACE(b.hammers);
+    run->set("deck", Table::make());
+    deck()->readAsArray = true;
+    TableRef listed = forged("Rare Copy");
+    listed->set("rarity", 3);
+    listed->set("_likes", 4);
+    listed->set("timestamp", 1.7e12);
+    if (b.inDeck) deck()->push(Value(forged("Rare Copy")));
+    save_obj()->set("hammers", b.hammers);
+    std::size_t before = deck()->size();
+    EXPECT_EQ(buildSharedCopy(listed), b.result);
+    EXPECT_EQ(save_obj()->num("hammers"), b.left);
+    if (b.result != CopyRefusal::None) {
+      EXPECT_EQ(deck()->size(), before);
+      continue;
+    }
+    ASSERT_EQ(deck()->size(), before + 1);
+    ConstTableRef joined = deck()->at(deck()->size()).asTable();
+    EXPECT_EQ(joined, listed) << "the listed record itself";
+    for (const char* key : {"author", "timestamp", "_likes", "_merged"}) EXPECT_TRUE(joined->has(key)) << key;
+    EXPECT_EQ(sharedCopyCheck(*listed), CopyRefusal::InDeck) << "a second copy is refused";
+  }
 }
 
 }  // namespace
