@@ -10,6 +10,7 @@
 #include "src/screenEditor.h"
 #include "src/screenEnd.h"
 #include "src/screenEvent.h"
+#include "src/screenHeroPromo.h"
 #include "src/screenLobby.h"
 #include "src/screenMap.h"
 #include "src/screenMenu.h"
@@ -33,6 +34,7 @@ void registerScreens() {
   d.registerScreen(kStartModule, newScreenStart);
   installSkinWindow();
   installStartExtras();
+  installHeroPromo();
   registerPointScreens();
   installForgeBrowser();
   // The more-games screen and the feed step of the start-up; the menu's

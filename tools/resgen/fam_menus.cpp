@@ -218,34 +218,20 @@ void padlock() {
 // An avatar for every hero the shipped content packs bring: the hero's
 // figure standing on the bottom edge.
 void avatars() {
-  struct ByClass {
-    const char* cls;
-    const char* icon;
-    unsigned colour;
-  };
-  const ByClass looks[] = {
-      {"mech", "battle-mech", 0x8fa3b8}, {"red", "barbarian", 0xb85a4a},   {"blue", "wizard-face", 0x5a7ab8},
-      {"green", "hooded-assassin", 0x5ab86a}, {"blood", "female-vampire", 0xa83a5a}, {"fire", "ninja-heroic-stance", 0xd4803a},
-      {"violet", "witch-face", 0x8a5ab8},   {"voodoo", "voodoo-doll", 0x3aa89a},
-  };
   for (const auto& entry : fs::directory_iterator(sourcePath("stuff"))) {
     std::string name = entry.path().filename().string();
     if (name.rfind("hero_", 0) != 0 || entry.path().extension() != ".json") continue;
     auto hero = nlohmann::json::parse(readWhole(entry.path().string()));
     if (!hero.contains("scin") || !hero["scin"].is_string()) continue;
-    std::string cls = hero.value("class", "");
-    const ByClass* look = &looks[0];
-    for (const ByClass& l : looks)
-      if (cls == l.cls) look = &l;
-    std::string iconName = hasIcon(look->icon) ? look->icon : "hooded-figure";
+    HeroLook look = heroLook(hero.value("class", ""));
     const int w = 240, h = 360;
     Canvas c(w, h);
     // A soft light behind the figure, then the figure and its shadow.
     c.fillEllipse(w / 2.0, h - 14, 96, 14, {0, 0, 0, 110});
     for (int r = 110; r > 0; r -= 2)
       c.fillCircle(w / 2.0, h * 0.45, r, {kGold.r, kGold.g, kGold.b, static_cast<std::uint8_t>(3)});
-    Canvas fig = icon(iconName, 230, rgb(look->colour));
-    Canvas shadeFig = icon(iconName, 230, shade(rgb(look->colour), 0.6));
+    Canvas fig = icon(look.icon, 230, look.colour);
+    Canvas shadeFig = icon(look.icon, 230, shade(look.colour, 0.6));
     Canvas out = fig.outlined(4, kInk);
     c.draw(out, (w - out.w()) / 2, h - out.h() - 14);
     c.draw(shadeFig, (w - shadeFig.w()) / 2 + 3, h - shadeFig.h() - 18, 0.35);

@@ -284,6 +284,23 @@ bool iconsAvailable() { return fs::exists(iconsPath()); }
 
 bool hasIcon(const std::string& name) { return iconSet()["icons"].contains(name); }
 
+HeroLook heroLook(const std::string& heroClass) {
+  struct ByClass {
+    const char* cls;
+    const char* icon;
+    unsigned colour;
+  };
+  static const ByClass looks[] = {
+      {"mech", "battle-mech", 0x8fa3b8}, {"red", "barbarian", 0xb85a4a},   {"blue", "wizard-face", 0x5a7ab8},
+      {"green", "hooded-assassin", 0x5ab86a}, {"blood", "female-vampire", 0xa83a5a}, {"fire", "ninja-heroic-stance", 0xd4803a},
+      {"violet", "witch-face", 0x8a5ab8},   {"voodoo", "voodoo-doll", 0x3aa89a},
+  };
+  const ByClass* look = &looks[0];
+  for (const ByClass& l : looks)
+    if (heroClass == l.cls) look = &l;
+  return {hasIcon(look->icon) ? look->icon : "hooded-figure", rgb(look->colour)};
+}
+
 Canvas icon(const std::string& name, int size, Rgba c) {
   const auto& icons = iconSet()["icons"];
   if (!icons.contains(name)) throw std::runtime_error("no game-icon named " + name);

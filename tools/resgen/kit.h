@@ -66,6 +66,15 @@ bool hasIcon(const std::string& name);
 // The icon drawn in colour c, size x size pixels, transparent elsewhere.
 Canvas icon(const std::string& name, int size, Rgba c);
 
+// The figure of a hero class in the pictures of heroes (the avatars, the
+// showcase figures): a game-icons name (one that exists in the set) and
+// the class's colour.
+struct HeroLook {
+  std::string icon;
+  Rgba colour;
+};
+HeroLook heroLook(const std::string& heroClass);
+
 // Writers. Paths are relative to the output root; folders are created.
 void savePng(const Canvas& c, const std::string& path);
 void saveJpg(const Canvas& c, const std::string& path, int quality = 88);
