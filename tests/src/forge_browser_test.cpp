@@ -2,7 +2,8 @@
 // loopback test database: the filter buttons, one listing a visit, the
 // card pick with author lines, dimmed deck cards, a copy for hammers and
 // its likes, the failures, the developer's delete. Screenshots:
-// forge_browser_filters.png, forge_browser.png.
+// forge_browser_filters.png, forge_browser.png, forge_browser_dimmed.png,
+// forge_browser_copy.png.
 #include "src/forgeBrowser.h"
 
 #include <cstdlib>
@@ -211,6 +212,8 @@ TEST_F(ForgeBrowser, CardsOfTheDeckAreDimmedAndCannotBePicked) {
     EXPECT_FLOAT_EQ(pick->views[i]->alpha, twin ? 0.5f : 1.f);
     EXPECT_EQ(pick->cardButtons[i]->hint == get_txt("forge_already"), twin);
     if (twin) {
+      hover(pick->cardButtons[i]);
+      shot("forge_browser_dimmed.png");
       tap(pick->cardButtons[i]);
       kit.frames(5);
       EXPECT_FALSE(question());
@@ -244,6 +247,8 @@ TEST_F(ForgeBrowser, ACopyCostsItsPriceAndRaisesTheLikes) {
   EXPECT_TRUE(pick->views[0]->lmc) << "the like badge";
   tap(pick->cardButtons[0]);
   ASSERT_TRUE(question());
+  kit.frames(20);
+  shot("forge_browser_copy.png");
   std::string text;
   for (const auto& l : question()->lines) text += l + "|";
   EXPECT_NE(text.find(get_txt("create") + ": Rare Gift"), std::string::npos) << text;
