@@ -324,7 +324,17 @@ void installAutoplayPlayers() {
   });
   installPointPlayers();
   addScenePlayer("end", [](LocalGroup&, Autoplay& ap) -> std::optional<AutoInput> {
-    ap.finish("the end screen", true);
+    // How the run ended: the act it reached, the hero standing or fallen,
+    // the battles (treasures too) won on the way.
+    const Table& run = *login_obj();
+    ConstTableRef map = run.tbl(k::map);
+    const bool fell = run.num(k::hp) <= 0;
+    long battles = std::count(ap.visited().begin(), ap.visited().end(), std::string("battle")) - (fell ? 1 : 0);
+    ap.finish("the end screen (" + std::string(fell ? "the hero fell" : "the hero stands") + " in act " +
+                  std::to_string(map ? static_cast<int>(map->num(k::lvl, 1)) : 1) + " after " +
+                  std::to_string(std::max(0L, battles)) + " battles and treasures won, " +
+                  std::to_string(ap.frames()) + " frames)",
+              true);
     return std::nullopt;
   });
 }
