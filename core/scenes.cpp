@@ -79,6 +79,9 @@ void fadeInFrame(const std::shared_ptr<Fade>& f) {
   f->rect->alpha = 1;
   if (f->extra && f->extra()) return;  // wait at full darkness
   platform::removeFrameHook(f->hook);
+  // The old scene's buttons may have shown their hint again while the
+  // screen darkened (the pointer still rests on them): it goes with them.
+  removeHint();
   LocalGroupRef before = director().getCurrHandler();
   platform::guard("scene change", f->callback);
   // A change asked for inside the frame takes place at its end.

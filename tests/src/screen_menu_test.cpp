@@ -12,7 +12,9 @@
 #include "core/question.h"
 #include "framework/buildflags.h"
 #include "framework/tavikSounds.h"
+#include "framework/tavikHints.h"
 #include "platform/app.h"
+#include "src/screenStart.h"
 #include "screen_fixture.h"
 
 using namespace vm;
@@ -241,6 +243,39 @@ TEST_F(Menu, PlayLeadsToTheStartScreen) {
   EXPECT_TRUE(m->play->selected);
   tap(m->play);
   EXPECT_TRUE(waitFor("start"));
+}
+
+// The pointer rests on the tapped button while the screen darkens; its
+// hint must not stay over the next screen until the mouse moves.
+TEST_F(Menu, TheHintOfATappedButtonGoesWithItsScene) {
+  auto hintShown = [] {
+    const HintGroup& h = hintGroup();
+    return h.tfHint && h.tfHint->isVisible && h.group && h.group->isVisible;
+  };
+  struct Case {
+    const char* from;
+    std::function<BtnRef()> button;
+    const char* to;
+  };
+  const std::vector<Case> cases = {
+      {"menu", [this] { return menuScreenOf(*scene())->play; }, "start"},
+      {"start", [this] { return startScreenOf(*scene())->exitBtn; }, "menu"},
+  };
+  ASSERT_TRUE(open());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    ASSERT_EQ(scene()->name, std::string(c.from));
+    BtnRef b = c.button();
+    ASSERT_TRUE(b && b->hint);
+    double x = 0, y = 0;
+    b->obj->localToContent(0, 0, x, y);
+    kit.hover(x, y);
+    kit.frame();
+    EXPECT_TRUE(hintShown());
+    kit.tap(x, y);
+    ASSERT_TRUE(waitFor(c.to));
+    EXPECT_FALSE(hintShown());
+  }
 }
 
 TEST_F(Menu, LooksLikeTheMenu) {
