@@ -6,6 +6,7 @@
 #include <string>
 
 #include "art/ostrelArt.h"
+#include "framework/tavikLang.h"
 #include "framework/tavikXML.h"
 
 TEST(UnitsXml, ListsEverySetAndTheRelicArts) {
@@ -34,4 +35,21 @@ TEST(UnitsXml, ListsEverySetAndTheRelicArts) {
     EXPECT_FALSE(props->str("type").empty());
     EXPECT_FALSE(props->str("tag").empty());
   }
+}
+
+// With the relic-names option on (the default) the screens show the text of
+// the art's name id; an art name without a text would show as a bare id.
+TEST(UnitsXml, EveryRelicArtNameHasAnEnglishText) {
+  vm::setupLanguages("en");
+  vm::XmlReader xml;
+  vm::TableRef arts = vm::get_xml_by_cname(xml.loadFile("data/units.xml"), "arts");
+  ASSERT_TRUE(arts);
+  ASSERT_FALSE(arts->tbl("child")->items().empty());
+  for (const vm::Value& child : arts->tbl("child")->items()) {
+    std::string tag = child.asTable()->tbl("properties")->str("tag");
+    std::optional<std::string> text = vm::get_txt_force(vm::get_name_id(tag), true);
+    EXPECT_TRUE(text) << tag;
+    if (text) EXPECT_EQ(*text, tag);
+  }
+  vm::resetLanguage();
 }

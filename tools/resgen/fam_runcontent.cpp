@@ -3,12 +3,16 @@
 // the events' avatar, the tavern options of rest relics, and the relic
 // rows of the art table (tools/art/relics.tsv, which the unit family
 // merges into data/units.xml).
+#include <filesystem>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "framework/tavikLang.h"
 #include "kit.h"
+
+namespace fs = std::filesystem;
 
 namespace resgen {
 namespace {
@@ -72,6 +76,33 @@ std::string artName(const std::string& iconName) {
   return s;
 }
 
+// The English texts of the relics' second names (the screens show the
+// text of the name's id while the relic-names option is on), except the
+// ids another texts file gives already: tools/texts/en/relic_arts.tsv.
+void artTexts(const std::string& rows) {
+  std::set<std::string> given;
+  for (const auto& entry : fs::directory_iterator(sourcePath("tools/texts/en"))) {
+    if (entry.path().filename() == "relic_arts.tsv" || entry.path().extension() != ".tsv") continue;
+    std::istringstream in(readWhole(entry.path().string()));
+    for (std::string line; std::getline(in, line);)
+      if (auto tab = line.find('\t'); tab != std::string::npos && !line.empty() && line[0] != '#')
+        given.insert(line.substr(0, tab));
+  }
+  std::ostringstream out;
+  out << "# The relics' second names (tools/art/relics.tsv), made by the resource generator's\n"
+         "# runcontent family: regenerate, do not edit.\n";
+  std::set<std::string> done;
+  std::istringstream in(rows);
+  for (std::string line; std::getline(in, line);) {
+    auto tab = line.find('\t');
+    if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+    std::string name = line.substr(tab + 1), id = vm::get_name_id(name);
+    if (given.count(id) || !done.insert(id).second) continue;
+    out << id << '\t' << name << '\n';
+  }
+  saveText(out.str(), "tools/texts/en/relic_arts.tsv");
+}
+
 void runContent() {
   std::vector<std::string> manifest;
   auto relicIcons = readTabMap(sourcePath("tools/resgen/relic_icons.tsv"));
@@ -109,6 +140,7 @@ void runContent() {
   manifest.push_back("image/arts/item_102.png");
   arts << "100\tUnknown Relic\n102\tRelic\n";
   saveText(arts.str(), "tools/art/relics.tsv");
+  artTexts(arts.str());
 
   // Event pictures, the stand-in and the events' avatar.
   nlohmann::json events = readModule("data_events")["events"];
