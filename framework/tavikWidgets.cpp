@@ -463,7 +463,12 @@ void addCheckboxOption(const GroupRef& parent, const std::string& label, const s
   SwitcherRef sw = addSmallSwitcher(row, onImage, offImage, width / 2 - 12 * s, 0, std::move(state));
   auto t = platform::newText(row, label, -width / 2 + 6 * s, 0, mainFont(), 12 * s);
   t->anchorX = 0;
-  fitTextFildByW(t, width - 24 * s);
+  // The label keeps clear of the switch, whose picture may reach further
+  // left than the 24 units the row keeps free for it.
+  double room = width - 24 * s;
+  if (sw && sw->image)
+    room = std::min(room, sw->x - sw->image->width() * sw->image->xScale * sw->xScale / 2 - 2 * s - t->x);
+  fitTextFildByW(t, room);
   auto b = newBtn(row);
   b->w = width;
   b->h = 20 * s;

@@ -212,6 +212,29 @@ TEST_F(Widgets, CheckboxRowsRefreshTheirSwitcher) {
   EXPECT_NE(sw->image->texture, before->texture);
 }
 
+// A label as long as the options panel's ("Energy at the top") shrinks until
+// it ends left of the switch's picture; a short one keeps its size.
+TEST_F(Widgets, CheckboxLabelsKeepClearOfTheirSwitch) {
+  struct Case {
+    const char* label;
+    bool shrinks;
+  };
+  const Case cases[] = {{"Music", false}, {"Energy at the top", true}, {"A label far too long for any row", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto buttons = vm::newBtnList();
+    vm::addCheckboxOption(kit.stage(), c.label, std::nullopt, 110 * vm::scaleGraphics, 300, 200,
+                          "image/gui/btnPlus", "image/gui/btnMinus", buttons, [] { return true; }, [] {});
+    ASSERT_EQ(buttons->size(), 1u);
+    auto sw = std::dynamic_pointer_cast<vm::Switcher>((*buttons)[0]->body);
+    auto label = std::dynamic_pointer_cast<vm::platform::Text>((*buttons)[0]->dtxt);
+    ASSERT_TRUE(sw && sw->image && label);
+    double switchLeft = sw->contentBounds().xMin, labelRight = label->contentBounds().xMax;
+    EXPECT_LT(labelRight, switchLeft);
+    EXPECT_EQ(label->size() < 12 * vm::scaleGraphics, c.shrinks);
+  }
+}
+
 TEST_F(Widgets, ChainsReachTheirHeight) {
   // chain4: 24 high, shown at scale / 2 = 1.
   auto chain = vm::add_chains_h(kit.stage(), "gui/chain4", 10, 0, 100);
