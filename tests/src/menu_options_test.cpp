@@ -194,6 +194,24 @@ TEST_F(Options, StepsStayInTheirBounds) {
   EXPECT_LT(y, contentH);
 }
 
+// The mobile GUI-scale buttons are one pair: the same make and size, side
+// by side at one height.
+TEST_F(Options, TheMobileScaleButtonsAreAPair) {
+  build().optionsBuild = "android";
+  build().derive();
+  MenuScreen* m = open();
+  ASSERT_TRUE(m);
+  OptionsPanel* p = optionsPanelOf(*m);
+  ASSERT_TRUE(p && p->scaleMinus && p->scalePlus);
+  platform::Bounds minus = p->scaleMinus->obj->contentBounds(), plus = p->scalePlus->obj->contentBounds();
+  EXPECT_GT(minus.width(), 0);
+  EXPECT_DOUBLE_EQ(minus.width(), plus.width());
+  EXPECT_DOUBLE_EQ(minus.height(), plus.height());
+  EXPECT_DOUBLE_EQ(minus.yMin, plus.yMin);
+  EXPECT_GT(minus.xMin, plus.xMax);  // minus right of plus, apart
+  shot("menu_mobile_scale.png");
+}
+
 TEST_F(Options, TheHiddenPanelTakesNoTaps) {
   MenuScreen* m = open(false);
   ASSERT_TRUE(m);

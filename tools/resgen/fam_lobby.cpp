@@ -92,14 +92,16 @@ void tavern() {
 }
 
 void buttons() {
-  // Create: a plus on a green face, the size of the other top buttons.
-  {
-    Canvas c = roundButton(64, rgb(0x2f7a4a));
+  // Create: a plus on a green face, the size of the other top buttons. The
+  // mobile GUI-scale buttons pair it with a minus of the same make on a red
+  // face (the options panel's steppers are coloured so too).
+  for (bool plus : {true, false}) {
+    Canvas c = roundButton(64, rgb(plus ? 0x2f7a4a : 0x9c2f38));
     c.fillRoundRect(18, 28, 28, 8, 3, kInk);
-    c.fillRoundRect(28, 18, 8, 28, 3, kInk);
+    if (plus) c.fillRoundRect(28, 18, 8, 28, 3, kInk);
     c.fillRoundRect(19, 29, 26, 6, 2, kParchment);
-    c.fillRoundRect(29, 19, 6, 26, 2, kParchment);
-    png(c, "image/button/plus.png");
+    if (plus) c.fillRoundRect(29, 19, 6, 26, 2, kParchment);
+    png(c, plus ? "image/button/plus.png" : "image/button/minus.png");
   }
   // Leave: a cross on a red face, the size of the restore and next buttons.
   {

@@ -37,19 +37,6 @@ Canvas fill(Rgba c) {
   return out;
 }
 
-// A round gold-rimmed button with a plus or a minus.
-Canvas scaleButton(bool plus) {
-  Canvas c(60, 60);
-  c.fillCircle(30, 30, 29.5, kInk);
-  c.fillCircle(30, 30, 27.5, kGold);
-  c.fillCircle(30, 30, 23, kInk);
-  c.fillCircle(30, 30, 21.5, rgb(0x2a2230));
-  c.fillEllipse(30, 22, 14, 8, rgb(0x3a3042));
-  c.fillRoundRect(17, 27, 26, 6, 2, kParchment);
-  if (plus) c.fillRoundRect(27, 17, 6, 26, 2, kParchment);
-  return c;
-}
-
 // A square badge with a number of pips: the skin window's sets 1..3.
 Canvas setBadge(int n) {
   Canvas c(40, 40);
@@ -151,8 +138,8 @@ void options() {
   skinWindow();
   png(fill(rgb(0xb03a2e)), "image/gui/red1s_m.png");
   png(fill(rgb(0x2f5f9a)), "image/gui/blue1s_m.png");
-  // The plus is the lobby's create button (image/button/plus.png).
-  png(scaleButton(false), "image/button/minus.png");
+  // The GUI-scale buttons plus and minus are drawn as a pair with the
+  // lobby's create button (image/button/plus.png, minus.png).
   saveText(
       "Vellmoor changelog\n\n"
       "1.000\n"
