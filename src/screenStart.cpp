@@ -230,7 +230,10 @@ void StartScreen::tapHead(std::size_t i) {
     g->y = 100 * s;
     auto icon = platform::newImage(g, stats[j].picture);
     if (icon) {
-      icon->setScale(s / 2);
+      // At most 14 units wide, as the level, card and win pictures are: the
+      // top bar's larger gold and heart pictures would run into the number
+      // before them.
+      icon->setScale(icon->width() > 28 ? 14 * s / icon->width() : s / 2);
       icon->x = -6 * s;
     }
     auto num = label(g, stats[j].value, 4 * s, 0, 10 * s);

@@ -16,6 +16,7 @@
 #include "core/packs.h"
 #include "core/question.h"
 #include "core/run_start.h"
+#include "core/stats.h"
 #include "framework/value_json.h"
 #include "screen_fixture.h"
 
@@ -340,6 +341,25 @@ TEST_F(Start, ModulesFillTheIconsTheGearAndTheBuild) {
   show_start(true);
   ASSERT_TRUE(waitFor("start"));
   EXPECT_EQ(columns, 2);
+}
+
+// The figures under the name stand apart: no picture runs into the number
+// of the figure before it, also with every figure shown.
+TEST_F(Start, TheHeroFiguresStandApart) {
+  unlockShiva();
+  setLoginStat("mech_lvl", 12);
+  setLoginStat("mech_exp", 4321);
+  setLoginStat("winsmech", 100);
+  save_obj()->tbl(k::unlocks)->set(Key("card_roll_call_strike"), 2);
+  StartScreen* st = open();
+  ASSERT_TRUE(st);
+  tap(st->heads[shiva(st)].btn);
+  kit.frames(30);
+  ASSERT_GE(st->statIcons.size(), 4u);
+  for (std::size_t j = 1; j < st->statIcons.size(); ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_LT(st->statIcons[j - 1]->contentBounds().xMax, st->statIcons[j]->contentBounds().xMin);
+  }
 }
 
 TEST_F(Start, LooksLikeTheStartScreen) {
