@@ -136,6 +136,7 @@ void SkinWindow::showOptions() {
     double y = (-60 + 18 * static_cast<double>(i)) * s;
     auto label = platform::newText(rows, get_txt(row.part) + ":", (kFirstColumn - 46) * s, y, mainFont(), 10 * s);
     label->anchorX = 1;
+    row.title = label;
     std::optional<SkinPartColours> stored = storedPartColours(profile, heroClass, set, row.part);
     std::size_t columns = row.part == kSkinCardsPart ? 2 : 3;
     for (std::size_t c = 0; c < columns; ++c) {
@@ -161,6 +162,8 @@ void SkinWindow::showOptions() {
       for (int dir : {-1, 1}) {
         auto img = picture(rows, dir < 0 ? "image/gui/btnMinus.png" : "image/gui/btnPlus.png", s / 2,
                            x + dir * (kBarW / 2 + 9) * s, y);
+        // The row's title ends left of the first minus, colon and all.
+        if (c == 0 && dir < 0 && img) label->x = std::min<double>(label->x, img->x - img->width() * img->xScale / 2 - 2 * s);
         BtnRef b = newBtn(img);
         b->w = 16 * s;
         b->h = 16 * s;

@@ -51,6 +51,7 @@ struct SkinWindow {
   struct Row {
     std::string part;
     platform::ObjRef image;  // the sprite part or the card face
+    platform::TextRef title;   // "<part>:" left of the first column
     std::vector<Control> controls;  // hue, saturation, brightness (the card row: two)
   };
   std::vector<Row> rowList;

@@ -161,6 +161,20 @@ TEST_F(Skins, TheFirstOpeningShowsTheSetAndTheFiguresAndEveryStepIsStored) {
   EXPECT_FALSE(std::filesystem::exists(docs + "/save04.json"));
 }
 
+// Every row's title ("cards:", "Body:" ...) ends left of its first minus, so
+// its colon is not hidden under the picture.
+TEST_F(Skins, RowTitlesEndLeftOfTheirControls) {
+  SkinWindow* w = open();
+  ASSERT_TRUE(w);
+  ASSERT_GE(w->rowList.size(), 2u);
+  for (const SkinWindow::Row& row : w->rowList) {
+    SCOPED_TRACE(row.part);
+    ASSERT_TRUE(row.title && !row.controls.empty() && row.controls[0].minus);
+    EXPECT_EQ(row.title->text().back(), ':');
+    EXPECT_LT(row.title->contentBounds().xMax, row.controls[0].minus->obj->contentBounds().xMin);
+  }
+}
+
 TEST_F(Skins, SetsShowTheirOwnColoursAndResetForgetsTheSetInUse) {
   save_obj()->set(Key("custom_scin_mech_filters2"),
                   parseJson(R"({"base":[{"prm1":"hue","prm2":"angle","val":180}]})")->asTable());
