@@ -561,7 +561,9 @@ bool walkKept(const DisplayObject& o, const Affine& m, float alpha, Signature& s
 }  // namespace
 
 bool Group::drawKept(SDL_Renderer* r, const Affine& m, float alpha) {
-  if (g_keeping || !renderer()) return false;
+  // A GPU draws the parts at no cost worth a picture (and reading one back
+  // would stall it).
+  if (g_keeping || !renderer() || !detail::softwareRenderer(r)) return false;
   // The picture holds the subtree drawn at this scale and turn and at this
   // fraction of a pixel; moved by whole pixels it stays good.
   double fx = m.tx - std::floor(m.tx), fy = m.ty - std::floor(m.ty);

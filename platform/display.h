@@ -301,7 +301,8 @@ class Group : public DisplayObject {
   // What shows is the same but for rounding at soft edges; hit testing and
   // everything else stay as they are. Parts that add light (additive
   // blending, brightness) or change by themselves (live particles) are
-  // drawn in place.
+  // drawn in place. Only with the software renderer, where the pixel work
+  // is what a frame costs.
   bool keepAsPicture = false;
   // The picture shown by the last draw, or null (tests).
   const TextureRef& keptPicture() const { return kept_; }

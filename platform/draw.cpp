@@ -51,6 +51,17 @@ std::vector<SDL_Rect>& clipStack() {
 }
 }  // namespace
 
+bool softwareRenderer(SDL_Renderer* r) {
+  static SDL_Renderer* known = nullptr;
+  static bool soft = false;
+  if (r != known) {
+    SDL_RendererInfo info;
+    soft = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    known = r;
+  }
+  return soft;
+}
+
 SDL_BlendMode sdlBlend(BlendMode bm) { return bm == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
 namespace {
@@ -113,17 +124,6 @@ void sweepCopies(std::uint64_t now) {
     if (!oldest) break;
     dropCopy(*oldest);
   }
-}
-
-bool softwareRenderer(SDL_Renderer* r) {
-  static SDL_Renderer* known = nullptr;
-  static bool soft = false;
-  if (r != known) {
-    SDL_RendererInfo info;
-    soft = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    known = r;
-  }
-  return soft;
 }
 
 // The renderer scales src into a target of its own at w x h, exactly as it

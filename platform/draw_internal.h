@@ -28,6 +28,8 @@ void fillRing(SDL_Renderer* r, const std::vector<std::pair<double, double>>& out
 void strokePolyline(SDL_Renderer* r, const std::vector<std::pair<double, double>>& pts, bool closed, double width,
                     const Affine& m, Color c, float a, BlendMode bm);
 SDL_BlendMode sdlBlend(BlendMode bm);
+// Whether r draws in software (where the pixel work is what costs).
+bool softwareRenderer(SDL_Renderer* r);
 // drawTexture sets a texture's blend mode, colour and opacity only when they
 // changed since it last set them. Whoever destroys a texture, or sets those
 // on it directly, tells it here first; forgetAllTextures when the renderer

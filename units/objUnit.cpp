@@ -110,6 +110,7 @@ void UnitView::init(const std::string& type, int side, TableRef unitObj, const B
   stsmc = platform::newGroup(self);
   stsmc->x = 0;
   stsmc->y = 28;
+  stsmc->keepAsPicture = true;  // the status row drawn from one picture while its stacks stay
   stacks_.assign(statuses_->size(), 0.0);
   makeSprites();
 }

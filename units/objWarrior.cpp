@@ -95,6 +95,7 @@ void WarriorView::setIntent(const std::vector<std::string>& icons, const std::st
   if (icons.empty() || cleared_) return;
   auto self = std::static_pointer_cast<platform::Group>(shared_from_this());
   intentRow = platform::newGroup(self);
+  intentRow->keepAsPicture = true;
   intentRow->setScale(0.5);
   intentRow->y = -(h + 16);
   const double n = static_cast<double>(icons.size());
