@@ -222,11 +222,12 @@ void StartScreen::tapHead(std::size_t i) {
     stats.push_back({"image/cards.png", v, get_txt("unlocked_cards") + ": " + v});
   }
   if (fig.wins > 0) stats.push_back({"image/wins1.png", formatNumber(fig.wins), ""});
-  double n = static_cast<double>(stats.size());
+  // Each figure takes the room its picture and number need, at least the
+  // usual 30 units, so a long number ("100%") never runs into the next
+  // picture; the row stays centred under the name.
+  std::vector<platform::GroupRef> figures;
   for (std::size_t j = 0; j < stats.size(); ++j) {
-    double x = cx + (static_cast<double>(j) - (n - 1) / 2) * 30 * s;
     auto g = platform::newGroup(avatarbg);
-    g->x = x;
     g->y = 100 * s;
     auto icon = platform::newImage(g, stats[j].picture);
     if (icon) {
@@ -239,6 +240,7 @@ void StartScreen::tapHead(std::size_t i) {
     auto num = label(g, stats[j].value, 4 * s, 0, 10 * s);
     num->anchorX = 0;
     statIcons.push_back(g);
+    figures.push_back(g);
     if (!stats[j].hint.empty()) {
       BtnRef b = newBtn(g);
       b->w = 28 * s;
@@ -247,6 +249,18 @@ void StartScreen::tapHead(std::size_t i) {
       b->onAct([] {});
       sc->buttons->push_back(b);
     }
+  }
+  {
+    // Each group still stands at x 0: its bounds say how far its picture and
+    // number reach to either side of its place.
+    std::vector<double> place(figures.size(), 0);
+    for (std::size_t j = 1; j < figures.size(); ++j) {
+      double prevRight = place[j - 1] + figures[j - 1]->contentBounds().xMax;
+      double left = figures[j]->contentBounds().xMin;
+      place[j] = std::max(place[j - 1] + 30 * s, prevRight + 2 * s - left);
+    }
+    double shift = figures.empty() ? 0 : cx - (place.front() + place.back()) / 2;
+    for (std::size_t j = 0; j < figures.size(); ++j) figures[j]->x = place[j] + shift;
   }
 
   // The description, the starting relics and the extra hint.
