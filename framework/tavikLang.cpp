@@ -75,7 +75,13 @@ void Language::setDefLangFiles(std::string font, std::string numberFont) {
   fontNumbers_ = std::move(numberFont);
 }
 
+// A language added again keeps its place in the list and takes the new
+// fonts (a second set-up does not grow the list or the flag row).
 void Language::add_lang_xml(std::string id, std::string font, std::string numberFont) {
+  if (auto it = langs_obj_.find(id); it != langs_obj_.end()) {
+    langs_list_[it->second] = {std::move(id), std::move(font), std::move(numberFont)};
+    return;
+  }
   langs_list_.push_back({id, std::move(font), std::move(numberFont)});
   langs_obj_[std::move(id)] = langs_list_.size() - 1;
 }

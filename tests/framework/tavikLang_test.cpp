@@ -125,6 +125,18 @@ TEST_F(LangTest, SetLanguageZhUnsupportedAndSavedChoice) {
   EXPECT_EQ(language().getPrevLangId()->id, "zh_cn");
 }
 
+TEST_F(LangTest, ALanguageAddedAgainKeepsItsPlaceAndTakesTheNewFont) {
+  std::size_t n = language().getList().size();
+  ASSERT_EQ(n, gameLanguages().size());
+  for (const auto& id : gameLanguages()) language().add_lang_xml(id, id == "ko" ? "cjk" : "");
+  ASSERT_EQ(language().getList().size(), n);  // the flag row stays as long
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(language().getList()[i].id, gameLanguages()[i]);
+  ASSERT_TRUE(language().findLang("ko"));
+  EXPECT_EQ(language().findLang("ko")->fontName, "cjk");
+  language().setLanguage("en");
+  EXPECT_EQ(language().getPrevLangId()->id, gameLanguages().back());  // wraps over one list
+}
+
 TEST_F(LangTest, LoadSettingsFallsBackOnBadChoices) {
   struct Case {
     const char* file;  // nullptr: no file
