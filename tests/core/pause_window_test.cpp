@@ -29,6 +29,7 @@ class Pause : public vmtest::ViewFixture {
     for (std::size_t i = heroes()->size(); i >= 1; --i)
       if (heroes()->at(i).tablePtr()->str(k::tag) == "Test Hero") heroes()->removeAt(i);
     save_obj()->clear();
+    vmtest::restoreSounds();
     ViewFixture::TearDown();
   }
   PauseWindowRef open() {

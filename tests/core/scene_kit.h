@@ -38,7 +38,9 @@ class SoundRecorder : public vm::SoundBackend {
   int next_ = 1;
 };
 
-// The sound player with the recorder and the start-up's sounds registered.
+// The sound player with the recorder and the start-up's sounds registered
+// (restoreSounds() at tear-down gives the next test the real player back:
+// the recorder keeps no volume).
 inline std::shared_ptr<SoundRecorder::Log> recordSounds() {
   auto log = std::make_shared<SoundRecorder::Log>();
   vm::resetSounds(std::make_unique<SoundRecorder>(log));
@@ -46,6 +48,7 @@ inline std::shared_ptr<SoundRecorder::Log> recordSounds() {
   vm::registerStartupEffects();
   return log;
 }
+inline void restoreSounds() { vm::resetSounds(nullptr); }
 
 // Stand-in screens: each build is recorded with its parameters; a screen
 // may register arrival work through onBuild.

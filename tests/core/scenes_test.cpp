@@ -45,6 +45,7 @@ class Scenes : public ::testing::Test {
     forgetSceneChange();
     build() = BuildFlags();
     build().derive();
+    vmtest::restoreSounds();
     setDocumentsDir("");
   }
   // Frames until the number of builds grows (at most limit).

@@ -24,6 +24,7 @@
 #include "framework/tavikHelper.h"
 #include "framework/tavikScale.h"
 #include "platform/files.h"
+#include "platform/gameservices.h"
 #include "platform/timer.h"
 #include "platform/tween.h"
 #include "src/screenBattle.h"
@@ -49,6 +50,8 @@ class BattleScreenFixture : public ::testing::Test {
                         {"src/screenSkulls", "skulls"}, {"src/screenEvent", "event"}})
       standIns.add(m, n);
     vm::allowStartUpAgain();
+    oldServices = vm::platform::gameServices();
+    oldPlayer = vm::playerName;
     vm::startUp({docs});
     for (int i = 0; i < 120 && standIns.built.empty(); ++i) kit.frame();
     ASSERT_FALSE(standIns.built.empty()) << "the start-up never reached the menu";
@@ -60,6 +63,9 @@ class BattleScreenFixture : public ::testing::Test {
     vm::build() = vm::BuildFlags();
     vm::build().derive();
     vm::platform::setDirPath(vm::platform::Temporary, oldTemp);
+    // The start-up's game service and player name stay with this test.
+    vm::platform::setGameServices(oldServices);
+    vm::playerName = oldPlayer;
   }
 
   // A run of the shipped hero at act 1 (by default the profile has seen
@@ -145,6 +151,8 @@ class BattleScreenFixture : public ::testing::Test {
   Kit kit;
   StandIns standIns;
   std::string docs, oldTemp;
+  std::shared_ptr<vm::platform::GameServices> oldServices;
+  std::optional<std::string> oldPlayer;
   vm::LocalGroupRef scene;
   vm::BattleScene* bs = nullptr;
 };

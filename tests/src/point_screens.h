@@ -73,6 +73,7 @@ class PointScreens : public ::testing::Test {
     vm::director().reset();
     vm::forgetSceneChange();
     vm::setToastSink(nullptr);
+    restoreSounds();
     vm::setDocumentsDir("");
   }
 
