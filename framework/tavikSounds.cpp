@@ -157,7 +157,7 @@ TavikSounds::Sound* TavikSounds::lookup(const std::string& id) {
 
 SoundBackend::Handle TavikSounds::add_sound(const std::string& id, bool asStream,
                                             const std::optional<std::string>& packId, const std::string& ext) {
-  Sound s{backend_->load("sounds/" + id + "." + ext, asStream), asStream};
+  Sound s{backend_->load("sounds/" + id + "." + ext, asStream), asStream, false, {}};
   sounds_by_id_[id] = s;
   if (packId) add_pack(*packId, id);
   return s.handle;
@@ -172,7 +172,7 @@ SoundBackend::Handle TavikSounds::voice_play(const std::optional<std::string>& i
   if (!id || !voice_) return nullptr;
   auto it = sounds_by_id_.find(*id);
   if (it == sounds_by_id_.end())
-    it = sounds_by_id_.emplace(*id, Sound{backend_->load("vfx/" + *id + "." + ext, true), true}).first;
+    it = sounds_by_id_.emplace(*id, Sound{backend_->load("vfx/" + *id + "." + ext, true), true, false, {}}).first;
   voice_stop();
   if (sounds_ && it->second.handle) {
     lastVoice_ = *id;

@@ -17,12 +17,7 @@ const Rgba kInk = rgb(0x15121a);
 const Rgba kGold = rgb(0xd4af6a);
 const Rgba kParchment = rgb(0xf1e3c2);
 
-std::vector<std::string> manifest;
-
-void png(const Canvas& c, const std::string& path) {
-  savePng(c, path);
-  manifest.push_back(path);
-}
+Manifest manifest;
 
 // A square frame of one metal with n studs along its top edge.
 Canvas frame(Rgba metal, int studs) {
@@ -70,11 +65,9 @@ void editor() {
   manifest.clear();
   const Rgba metals[] = {rgb(0x8a5a32), rgb(0xa8a8b4), kGold, rgb(0x6fb8c8)};
   for (int i = 0; i < 4; ++i)
-    png(frame(metals[i], i + 1), "image/ico_hero_lvls/Frame0" + std::to_string(i + 1) + ".png");
-  png(folderDisc(), "image/gui/voice_off.png");
-  std::sort(manifest.begin(), manifest.end());
-  std::string list = "# Pictures of the editor (made by resgen editor).\n";
-  for (const auto& p : manifest) list += p + "\n";
+    manifest.png(frame(metals[i], i + 1), "image/ico_hero_lvls/Frame0" + std::to_string(i + 1) + ".png");
+  manifest.png(folderDisc(), "image/gui/voice_off.png");
+  std::string list = manifest.text("# Pictures of the editor (made by resgen editor).\n");
   list +=
       "# Shared with other screens (made by their families).\n"
       "image/arts/item_102.png\n"

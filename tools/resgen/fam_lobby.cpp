@@ -16,12 +16,7 @@ const Rgba kInk = rgb(0x15121a);
 const Rgba kGold = rgb(0xd4af6a);
 const Rgba kParchment = rgb(0xf1e3c2);
 
-std::vector<std::string> manifest;
-
-void png(const Canvas& c, const std::string& path) {
-  savePng(c, path);
-  manifest.push_back(path);
-}
+Manifest manifest;
 
 // A round button: ink ring, gold rim, a coloured face and the mark drawn on it.
 Canvas roundButton(int size, Rgba face) {
@@ -88,7 +83,7 @@ void tavern() {
     }
   c.noise(34, 0.03);
   saveJpg(c, "image/background/tavern.jpg");
-  manifest.push_back("image/background/tavern.jpg");
+  manifest.add("image/background/tavern.jpg");
 }
 
 void buttons() {
@@ -101,7 +96,7 @@ void buttons() {
     if (plus) c.fillRoundRect(28, 18, 8, 28, 3, kInk);
     c.fillRoundRect(19, 29, 26, 6, 2, kParchment);
     if (plus) c.fillRoundRect(29, 19, 6, 26, 2, kParchment);
-    png(c, plus ? "image/button/plus.png" : "image/button/minus.png");
+    manifest.png(c, plus ? "image/button/plus.png" : "image/button/minus.png");
   }
   // Leave: a cross on a red face, the size of the restore and next buttons.
   {
@@ -110,7 +105,7 @@ void buttons() {
     c.line(53, 27, 27, 53, 10, kInk);
     c.line(27, 27, 53, 53, 6, kParchment);
     c.line(53, 27, 27, 53, 6, kParchment);
-    png(c, "image/gui/btn_close.png");
+    manifest.png(c, "image/gui/btn_close.png");
   }
   // Ready marks: an empty grey ring, and a gold ring with a green tick.
   {
@@ -118,7 +113,7 @@ void buttons() {
     c.fillCircle(20, 20, 18, kInk);
     c.fillCircle(20, 20, 15, rgb(0x6a6470));
     c.fillCircle(20, 20, 11, rgb(0x2a2230));
-    png(c, "image/gui/ready0.png");
+    manifest.png(c, "image/gui/ready0.png");
   }
   {
     Canvas c(40, 40);
@@ -127,7 +122,7 @@ void buttons() {
     c.fillCircle(20, 20, 12, rgb(0x2f7a4a));
     c.line(12, 21, 18, 27, 5, kParchment);
     c.line(18, 27, 29, 14, 5, kParchment);
-    png(c, "image/gui/ready1.png");
+    manifest.png(c, "image/gui/ready1.png");
   }
 }
 
@@ -135,9 +130,7 @@ void lobby() {
   manifest.clear();
   tavern();
   buttons();
-  std::sort(manifest.begin(), manifest.end());
-  std::string list = "# Pictures of the co-op lobby (made by resgen lobby).\n";
-  for (const auto& p : manifest) list += p + "\n";
+  std::string list = manifest.text("# Pictures of the co-op lobby (made by resgen lobby).\n");
   saveText(list, "tests/manifest/lobby.txt");
 }
 

@@ -31,16 +31,7 @@ const Rgba kGold = rgb(0xd4af6a);
 const Rgba kGoldLight = rgb(0xf2d79a);
 const Rgba kParchment = rgb(0xf1e3c2);
 
-std::vector<std::string> manifest;
-
-void png(const Canvas& c, const std::string& path) {
-  savePng(c, path);
-  manifest.push_back(path);
-}
-void jpg(const Canvas& c, const std::string& path) {
-  saveJpg(c, path);
-  manifest.push_back(path);
-}
+Manifest manifest;
 
 // Text in a Debian font, white on clear, as a canvas.
 Canvas textCanvas(const std::string& text, const std::string& fontFile, int size) {
@@ -134,13 +125,13 @@ void logo() {
   bg.fillCircle(w / 2.0, 34, 25, kPlumDeep);
   Canvas swords = icon("crossed-swords", 40, kGoldLight);
   bg.draw(swords, w / 2 - 20, 14);
-  png(bg, "image/gui/logo_bg.png");
+  manifest.png(bg, "image/gui/logo_bg.png");
 
   Canvas title = goldText("VELLMOOR", kSerifBold, 70);
   Canvas fg(w, h);
   Canvas outlined = title.outlined(3, kInk);
   fg.draw(outlined, (w - outlined.w()) / 2, 100 - outlined.h() / 2 + 4);
-  png(fg, "image/gui/logo1.png");
+  manifest.png(fg, "image/gui/logo1.png");
 }
 
 void menuButtons() {
@@ -155,7 +146,7 @@ void menuButtons() {
     c.fillRoundRect(11, 11, w - 22, 30, 22, rgb(0x9c4a3c));
     Canvas ic = icon("play-button", 62, kParchment).outlined(2, kInk);
     c.draw(ic, (w - ic.w()) / 2, (h - ic.h()) / 2);
-    png(c, "image/gui/btn_play.png");
+    manifest.png(c, "image/gui/btn_play.png");
   }
   struct D {
     const char* path;
@@ -168,10 +159,10 @@ void menuButtons() {
       {"image/gui/btn_save.png", "cloud-upload", 0x2f5f7a},    {"image/gui/btn_version.png", "notebook", 0x6d3f93},
       {"image/gui/discord.png", "conversation", 0x4a55a8},
   };
-  for (const D& d : discs) png(disc(d.icon, rgb(d.plate)), d.path);
+  for (const D& d : discs) manifest.png(disc(d.icon, rgb(d.plate)), d.path);
   // The full-screen switch sits in the top corner beside the exit button.
-  png(disc("expand", kBronze, 56), "image/button/fullscreen1.png");
-  png(disc("contract", kBronze, 56), "image/button/fullscreen2.png");
+  manifest.png(disc("expand", kBronze, 56), "image/button/fullscreen1.png");
+  manifest.png(disc("contract", kBronze, 56), "image/button/fullscreen2.png");
 }
 
 Canvas backdrop(const std::string& iconName, Rgba top, Rgba bottom, Rgba picture) {
@@ -207,12 +198,12 @@ void padlock() {
   body.fillRoundRect(8, 44, 40, 30, 5, shade(kGold, 0.8));
   body.fillCircle(28, 54, 5, kInk);
   body.fillPolygon({{25, 56}, {31, 56}, {33, 68}, {23, 68}}, kInk);
-  png(top, "image/map/lock_top.png");
-  png(body, "image/map/lock_body.png");
+  manifest.png(top, "image/map/lock_top.png");
+  manifest.png(body, "image/map/lock_body.png");
   Canvas whole(w, h);
   whole.draw(top, 0, 0);
   whole.draw(body, 0, 0);
-  png(whole, "image/map/lock.png");
+  manifest.png(whole, "image/map/lock.png");
 }
 
 // An avatar for every hero the shipped content packs bring: the hero's
@@ -235,12 +226,12 @@ void avatars() {
     Canvas out = fig.outlined(4, kInk);
     c.draw(out, (w - out.w()) / 2, h - out.h() - 14);
     c.draw(shadeFig, (w - shadeFig.w()) / 2 + 3, h - shadeFig.h() - 18, 0.35);
-    png(c, "image/avatars/" + hero["scin"].get<std::string>() + ".png");
+    manifest.png(c, "image/avatars/" + hero["scin"].get<std::string>() + ".png");
   }
 }
 
 void startScreen() {
-  jpg(backdrop("barracks", rgb(0x3d2a22), rgb(0x150f0c), rgb(0xb08a5a)), "image/background/barrack.jpg");
+  manifest.jpg(backdrop("barracks", rgb(0x3d2a22), rgb(0x150f0c), rgb(0xb08a5a)), "image/background/barrack.jpg");
   padlock();
   {
     Canvas c(36, 36);
@@ -248,12 +239,12 @@ void startScreen() {
     c.fillCircle(18, 18, 15.5, rgb(0xd4803a));
     Canvas ic = icon("spanner", 22, kParchment).outlined(1, kInk);
     c.draw(ic, (36 - ic.w()) / 2, (36 - ic.h()) / 2);
-    png(c, "image/indevelopment.png");
+    manifest.png(c, "image/indevelopment.png");
   }
   // The diamond (image/map/diamond.png) is the battle's level-up picture.
-  png(badge("upgrade", rgb(0x3a6a9a), 28), "image/level.png");
-  png(badge("card-pickup", rgb(0x6d3f93), 28), "image/cards.png");
-  png(badge("laurels-trophy", rgb(0x8a6a2a), 28), "image/wins1.png");
+  manifest.png(badge("upgrade", rgb(0x3a6a9a), 28), "image/level.png");
+  manifest.png(badge("card-pickup", rgb(0x6d3f93), 28), "image/cards.png");
+  manifest.png(badge("laurels-trophy", rgb(0x8a6a2a), 28), "image/wins1.png");
   struct B {
     const char* name;
     const char* icon;
@@ -263,14 +254,14 @@ void startScreen() {
                          {"library", "spell-book", 0x2f5f7a},
                          {"items", "swap-bag", 0x5c4326},
                          {"scores", "podium", 0x8a6a2a}};
-  for (const B& b : buildings) png(badge(b.icon, rgb(b.face), 80), std::string("image/buildings/") + b.name + ".png");
+  for (const B& b : buildings) manifest.png(badge(b.icon, rgb(b.face), 80), std::string("image/buildings/") + b.name + ".png");
   avatars();
 }
 
 void sandbox() {
-  png(token("crystal-ball", rgb(0x6d3f93)), "image/map/destiny.png");
-  png(token("portal", rgb(0x2f7f78)), "image/map/warp.png");
-  png(token("tombstone", rgb(0x4a4450)), "image/map/end.png");
+  manifest.png(token("crystal-ball", rgb(0x6d3f93)), "image/map/destiny.png");
+  manifest.png(token("portal", rgb(0x2f7f78)), "image/map/warp.png");
+  manifest.png(token("tombstone", rgb(0x4a4450)), "image/map/end.png");
 }
 
 // A small wooden frame in crisp pixels, shown at the GUI scale with a
@@ -295,7 +286,7 @@ void woodFrame() {
   // The inner bevel and the dark ground the head stands on.
   c.fillRect(3, 3, n - 6, n - 6, woodDark);
   c.fillRect(4, 4, n - 8, n - 8, kPlumDeep);
-  png(c, "image/gui/frame_wood_2.png");
+  manifest.png(c, "image/gui/frame_wood_2.png");
 }
 
 void menus() {
@@ -305,9 +296,7 @@ void menus() {
   startScreen();
   sandbox();
   woodFrame();
-  std::sort(manifest.begin(), manifest.end());
-  std::string list = "# Pictures of the main menu, the start screen and the sandbox tools (made by resgen menus).\n";
-  for (const auto& p : manifest) list += p + "\n";
+  std::string list = manifest.text("# Pictures of the main menu, the start screen and the sandbox tools (made by resgen menus).\n");
   saveText(list, "tests/manifest/menus.txt");
   if (TTF_WasInit()) TTF_Quit();
 }

@@ -22,12 +22,7 @@ const Rgba kInk = rgb(0x15121a);
 const Rgba kGold = rgb(0xd4af6a);
 const Rgba kParchment = rgb(0xf6efe0);
 
-std::vector<std::string> manifest;
-
-void png(const Canvas& c, const std::string& path) {
-  savePng(c, path);
-  manifest.push_back(path);
-}
+Manifest manifest;
 
 // The middle piece of a value bar's fill: 20 x 12, lit along the top.
 Canvas fill(Rgba c) {
@@ -104,11 +99,11 @@ Canvas sepiaPortrait(const std::string& iconName) {
 }
 
 void skinWindow() {
-  for (int n = 1; n <= 3; ++n) png(setBadge(n), "image/buildings/set" + std::to_string(n) + ".png");
-  png(arrowButton(false), "image/button/back.png");
-  png(arrowButton(true), "image/button/next.png");
-  png(floorMark(), "image/floor_test2.png");
-  png(cardFace(), "image/cards_front_3.png");
+  for (int n = 1; n <= 3; ++n) manifest.png(setBadge(n), "image/buildings/set" + std::to_string(n) + ".png");
+  manifest.png(arrowButton(false), "image/button/back.png");
+  manifest.png(arrowButton(true), "image/button/next.png");
+  manifest.png(floorMark(), "image/floor_test2.png");
+  manifest.png(cardFace(), "image/cards_front_3.png");
   struct Look {
     const char* cls;
     const char* icon;
@@ -129,15 +124,15 @@ void skinWindow() {
       if (cls == l.cls && hasIcon(l.icon)) iconName = l.icon;
     Canvas pic = sepiaPortrait(iconName);
     saveJpg(pic, "image/sepia/" + hero["scin"].get<std::string>() + ".jpg");
-    manifest.push_back("image/sepia/" + hero["scin"].get<std::string>() + ".jpg");
+    manifest.add("image/sepia/" + hero["scin"].get<std::string>() + ".jpg");
   }
 }
 
 void options() {
   manifest.clear();
   skinWindow();
-  png(fill(rgb(0xb03a2e)), "image/gui/red1s_m.png");
-  png(fill(rgb(0x2f5f9a)), "image/gui/blue1s_m.png");
+  manifest.png(fill(rgb(0xb03a2e)), "image/gui/red1s_m.png");
+  manifest.png(fill(rgb(0x2f5f9a)), "image/gui/blue1s_m.png");
   // The GUI-scale buttons plus and minus are drawn as a pair with the
   // lobby's create button (image/button/plus.png, minus.png).
   saveText(
@@ -153,10 +148,8 @@ void options() {
       "- Battles with intents, orbs and pets; the map with shops, taverns and the forge.\n"
       "- The first acts, their bosses and the skull gate.\n",
       "_version.txt");
-  manifest.push_back("_version.txt");
-  std::sort(manifest.begin(), manifest.end());
-  std::string list = "# The menu options' and the skin window's pictures and the changelog (made by resgen options).\n";
-  for (const auto& p : manifest) list += p + "\n";
+  manifest.add("_version.txt");
+  std::string list = manifest.text("# The menu options' and the skin window's pictures and the changelog (made by resgen options).\n");
   saveText(list, "tests/manifest/options.txt");
 }
 

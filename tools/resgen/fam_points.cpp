@@ -21,16 +21,7 @@ const Rgba kParchment = rgb(0xf1e3c2);
 const Rgba kGold = rgb(0xd4af6a);
 const Rgba kBronze = rgb(0x5c4326);
 
-std::vector<std::string> manifest;
-
-void png(const Canvas& c, const std::string& path) {
-  savePng(c, path);
-  manifest.push_back(path);
-}
-void jpg(const Canvas& c, const std::string& path, int q = 85) {
-  saveJpg(c, path, q);
-  manifest.push_back(path);
-}
+Manifest manifest;
 
 // An icon in colour c with a dark outline, drawn centred at (x, y).
 void iconAt(Canvas& c, const std::string& name, int size, Rgba col, double x, double y, double alpha = 1,
@@ -94,7 +85,7 @@ void makeRooms() {
     iconAt(c, "spell-book", 110, kParchment, 200, 430, 0.9);
     iconAt(c, "wizard-staff", 200, kGold, 800, 380, 0.9);
     iconAt(c, "candles", 90, rgb(0xf3d27a), 90, 360, 0.9);
-    jpg(c, "image/background/wizardguild.jpg");
+    manifest.jpg(c, "image/background/wizardguild.jpg", 85);
   }
   {  // The blacksmith.
     Canvas c = room(rgb(0x3a1a14), rgb(0x1a0c0a), rgb(0x2a1c18), 37);
@@ -107,7 +98,7 @@ void makeRooms() {
     iconAt(c, "bellows", 110, rgb(0x9a6a3a), 860, 420, 0.9);
     iconAt(c, "horseshoe", 70, rgb(0x8a8f99), 120, 160, 0.9);
     iconAt(c, "crossed-swords", 110, rgb(0xb0b4bc), 130, 300, 0.9);
-    jpg(c, "image/background/blacksmith.jpg");
+    manifest.jpg(c, "image/background/blacksmith.jpg", 85);
   }
 }
 
@@ -136,7 +127,7 @@ void makeRestOptions() {
                             {"brew", "bubbling-flask", 0x2f7f78}, {"remove", "card-burn", 0x8a2b2b},
                             {"forge", "anvil", 0x8a5a2e},        {"skull", "crowned-skull", 0xe05819},
                             {"_noico", "uncertainty", 0x505050}};
-  for (const Option& o : options) png(medallion(o.picture, rgb(o.colour)), std::string("image/rest/") + o.id + ".png");
+  for (const Option& o : options) manifest.png(medallion(o.picture, rgb(o.colour)), std::string("image/rest/") + o.id + ".png");
 }
 
 // ---- the hammer, the fixed switch mark --------------------------------------------------
@@ -145,7 +136,7 @@ void makeHammer() {
   Canvas c(40, 40);
   Canvas pic = icon("claw-hammer", 34, kGold).outlined(2, kInk);
   c.draw(pic, (40 - pic.w()) / 2, (40 - pic.h()) / 2);
-  png(c, "image/hammers.png");
+  manifest.png(c, "image/hammers.png");
 }
 
 void makeSwitches() {
@@ -158,7 +149,7 @@ void makeSwitches() {
   c.fillCircle(20, 20, 12, rgb(0x3d4a42));
   c.line(12, 21, 18, 27, 5, rgb(0xb8b0a0));
   c.line(18, 27, 29, 14, 5, rgb(0xb8b0a0));
-  png(c, "image/gui/ready2.png");
+  manifest.png(c, "image/gui/ready2.png");
 }
 
 // ---- the forge's card pictures and the potion mark -----------------------------------------
@@ -185,8 +176,8 @@ Canvas cardPicture(const std::string& name, Rgba base, int w, int h) {
 }
 
 void makeForgeCards() {
-  jpg(cardPicture("anvil-impact", rgb(0x6e7682), 168, 124), "image/cards/_extra5.jpg", 82);
-  jpg(cardPicture("round-bottom-flask", rgb(0x9A7F52), 250, 190), "image/cards/none/panacea.jpg", 82);
+  manifest.jpg(cardPicture("anvil-impact", rgb(0x6e7682), 168, 124), "image/cards/_extra5.jpg", 82);
+  manifest.jpg(cardPicture("round-bottom-flask", rgb(0x9A7F52), 250, 190), "image/cards/none/panacea.jpg", 82);
   const int s = 48;
   Canvas m(s, s);
   Rgba col = rgb(0x2f7f78);
@@ -195,7 +186,7 @@ void makeForgeCards() {
   m.fillCircle(s / 2.0, s / 2.0 - 4, s / 2.0 - 10, shade(col, 1.25));
   Canvas pic = icon("round-bottom-flask", 30, rgb(0xF7F2E6)).outlined(1, rgb(0x1A1410, 200));
   m.draw(pic, (s - pic.w()) / 2, (s - pic.h()) / 2);
-  png(m, "image/cards_ctype6.png");
+  manifest.png(m, "image/cards_ctype6.png");
 }
 
 void makeSpark() {
@@ -205,7 +196,7 @@ void makeSpark() {
       double d = std::hypot(x + 0.5 - 4, y + 0.5 - 4) / 4;
       if (d < 1) c.set(x, y, {255, 255, 255, static_cast<std::uint8_t>(std::lround(255 * (1 - d * d)))});
     }
-  png(c, "image/particles/pixel.png");
+  manifest.png(c, "image/particles/pixel.png");
 }
 
 void makePoints() {
@@ -216,8 +207,7 @@ void makePoints() {
   makeSwitches();
   makeForgeCards();
   makeSpark();
-  std::string list = "# Pictures of the map's point screens (made by resgen points).\n";
-  for (const auto& p : manifest) list += p + "\n";
+  std::string list = manifest.text("# Pictures of the map's point screens (made by resgen points).\n", false);
   list += "# Their texts.\ntools/texts/en/points.tsv\n";
   saveText(list, "tests/manifest/points.txt");
 }

@@ -21,7 +21,7 @@ const Rgba kGold = rgb(0xd4af6a);
 const Rgba kBronze = rgb(0x5c4326);
 
 void promo() {
-  std::vector<std::string> manifest;
+  Manifest manifest;
   std::vector<fs::path> packs;
   for (const auto& entry : fs::directory_iterator(sourcePath("stuff"))) packs.push_back(entry.path());
   std::sort(packs.begin(), packs.end());
@@ -46,13 +46,9 @@ void promo() {
     const int fw = 340, fh = 330;
     c.drawScaled(fig, (w - fw) / 2, base - 52 - fh, fw, fh);
     std::string out = "image/chibis/" + hero["scin"].get<std::string>() + ".png";
-    savePng(c, out);
-    manifest.push_back(out);
+    manifest.png(c, out);
   }
-  std::sort(manifest.begin(), manifest.end());
-  std::string list = "# Pictures of the hero showcase (made by resgen promo).\n";
-  for (const auto& p : manifest) list += p + "\n";
-  saveText(list, "tests/manifest/promo.txt");
+  saveText(manifest.text("# Pictures of the hero showcase (made by resgen promo).\n"), "tests/manifest/promo.txt");
 }
 
 }  // namespace

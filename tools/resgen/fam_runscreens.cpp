@@ -24,16 +24,7 @@ const Rgba kGold = rgb(0xd4af6a);
 const Rgba kParchment = rgb(0xf1e3c2);
 const Rgba kPaper = rgb(0xe4cf9e);
 
-std::vector<std::string> manifest;
-
-void png(const Canvas& c, const std::string& path) {
-  savePng(c, path);
-  manifest.push_back(path);
-}
-void jpg(const Canvas& c, const std::string& path) {
-  saveJpg(c, path);
-  manifest.push_back(path);
-}
+Manifest manifest;
 
 // A round token: ink ring, gold rim, a coloured face and the picture in
 // parchment.
@@ -64,7 +55,7 @@ void mapTokens() {
   };
   for (const T& t : tokens) {
     Canvas c = std::string(t.type) == "boss" ? token(t.icon, rgb(t.face), 88) : token(t.icon, rgb(t.face));
-    png(c, std::string("image/map/") + t.type + ".png");
+    manifest.png(c, std::string("image/map/") + t.type + ".png");
   }
 }
 
@@ -87,7 +78,7 @@ void parchment() {
     mid.set(x, h - 1, kInk);
     mid.set(x, h - 2, shade(kBronze, 0.8));
   }
-  png(mid, "image/map/papirus_m.png");
+  manifest.png(mid, "image/map/papirus_m.png");
 
   const int w = 56, eh = 520;
   Canvas end(w, eh);
@@ -105,8 +96,8 @@ void parchment() {
     end.blend(0, y, kInk);
     end.blend(w - 1, y, kInk);
   }
-  png(end, "image/map/papirus_l.png");
-  png(end.flippedX(), "image/map/papirus_r.png");
+  manifest.png(end, "image/map/papirus_l.png");
+  manifest.png(end.flippedX(), "image/map/papirus_r.png");
 }
 
 void skulls() {
@@ -115,7 +106,7 @@ void skulls() {
     Canvas c(36, 36);
     Canvas pic = icon("skull-crossed-bones", 30, rgb(colours[i])).outlined(2, kInk);
     c.draw(pic, (36 - pic.w()) / 2, (36 - pic.h()) / 2);
-    png(c, "image/map/skull" + std::to_string(i + 1) + ".png");
+    manifest.png(c, "image/map/skull" + std::to_string(i + 1) + ".png");
   }
 }
 
@@ -131,8 +122,8 @@ Canvas backdrop(const std::string& iconName, Rgba top, Rgba bottom, Rgba picture
 }
 
 void backgrounds() {
-  jpg(backdrop("open-book", rgb(0x4a3524), rgb(0x1e150f), rgb(0xc9a56a)), "image/background/book.jpg");
-  jpg(backdrop("laurels", rgb(0x2e2440), rgb(0x120e18), kGold), "image/background/rallyScreen.jpg");
+  manifest.jpg(backdrop("open-book", rgb(0x4a3524), rgb(0x1e150f), rgb(0xc9a56a)), "image/background/book.jpg");
+  manifest.jpg(backdrop("laurels", rgb(0x2e2440), rgb(0x120e18), kGold), "image/background/rallyScreen.jpg");
 }
 
 // The card back of an undecided reward (shown very small).
@@ -145,7 +136,7 @@ void cardBack() {
   c.strokeRoundRect(30, 30, w - 60, h - 60, 10, 4, shade(kGold, 0.7));
   Canvas pic = icon("card-random", 150, kGold).outlined(4, kInk);
   c.draw(pic, (w - pic.w()) / 2, (h - pic.h()) / 2);
-  png(c, "image/card_hide.png");
+  manifest.png(c, "image/card_hide.png");
 }
 
 Canvas badge(const std::string& iconName, Rgba face, int size) {
@@ -158,8 +149,8 @@ Canvas badge(const std::string& iconName, Rgba face, int size) {
 }
 
 void leaderboard() {
-  png(badge("book-cover", kBronze, 28), "image/cards_book.png");
-  png(badge("gem-pendant", rgb(0x6d3f93), 28), "image/relics0.png");
+  manifest.png(badge("book-cover", kBronze, 28), "image/cards_book.png");
+  manifest.png(badge("gem-pendant", rgb(0x6d3f93), 28), "image/relics0.png");
   struct B {
     const char* build;
     const char* icon;
@@ -171,7 +162,7 @@ void leaderboard() {
       {"amazon", "shopping-cart", 0xb8902f},    {"ouya", "gamepad", 0x9c2f38},   {"gamestick", "joystick", 0x2f7f78},
       {"xiaomi", "game-console", 0xb86a2f},
   };
-  for (const B& b : builds) png(badge(b.icon, rgb(b.face), 42), std::string("gfx/builds/") + b.build + ".png");
+  for (const B& b : builds) manifest.png(badge(b.icon, rgb(b.face), 42), std::string("gfx/builds/") + b.build + ".png");
 
   // A head for the art set of every hero the shipped content packs bring.
   std::vector<std::string> scins;
@@ -184,7 +175,7 @@ void leaderboard() {
   }
   std::sort(scins.begin(), scins.end());
   scins.erase(std::unique(scins.begin(), scins.end()), scins.end());
-  for (const auto& scin : scins) png(badge("visored-helm", rgb(0x7a3f5c), 28), "image/heads/" + scin + ".png");
+  for (const auto& scin : scins) manifest.png(badge("visored-helm", rgb(0x7a3f5c), 28), "image/heads/" + scin + ".png");
 }
 
 void runScreens() {
@@ -196,16 +187,14 @@ void runScreens() {
   cardBack();
   leaderboard();
   // The event screen's developer refresh and the stand-in achievement.
-  png(token("anticlockwise-rotation", rgb(0x2f5f7a)), "image/button/refresh.png");
+  manifest.png(token("anticlockwise-rotation", rgb(0x2f5f7a)), "image/button/refresh.png");
   {
     Canvas c(56, 56);
     Canvas pic = icon("crown", 46, shade(rgb(0xefe6d2), 0.6)).outlined(2, kInk);
     c.draw(pic, (56 - pic.w()) / 2, (56 - pic.h()) / 2);
-    png(c, "image/achs/_noico.png");
+    manifest.png(c, "image/achs/_noico.png");
   }
-  std::sort(manifest.begin(), manifest.end());
-  std::string list = "# Pictures of the map, the event and end screens and the leaderboard (made by resgen runscreens).\n";
-  for (const auto& p : manifest) list += p + "\n";
+  std::string list = manifest.text("# Pictures of the map, the event and end screens and the leaderboard (made by resgen runscreens).\n");
   saveText(list, "tests/manifest/run_screens.txt");
 }
 

@@ -422,6 +422,14 @@ void saveText(const std::string& text, const std::string& path) {
   out << text;
 }
 
+std::string Manifest::text(const std::string& heading, bool sorted) const {
+  std::vector<std::string> paths = paths_;
+  if (sorted) std::sort(paths.begin(), paths.end());
+  std::string list = heading;
+  for (const auto& p : paths) list += p + "\n";
+  return list;
+}
+
 void saveWav(const std::vector<float>& mono, int rate, const std::string& path) {
   std::ofstream out(prepare(path), std::ios::binary);
   auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };

@@ -81,6 +81,29 @@ void saveJpg(const Canvas& c, const std::string& path, int quality = 88);
 void saveText(const std::string& text, const std::string& path);
 void saveWav(const std::vector<float>& mono, int rate, const std::string& path);
 
+// The pictures one family lists for the manifest test: those it writes
+// through png()/jpg() and the paths it names itself (made by another family).
+//   manifest.png(canvas, "image/gui/x.png");
+//   saveText(manifest.text("# Pictures of ...\n"), "tests/manifest/x.txt");
+class Manifest {
+ public:
+  void png(const Canvas& c, const std::string& path) {
+    savePng(c, path);
+    add(path);
+  }
+  void jpg(const Canvas& c, const std::string& path, int quality = 88) {
+    saveJpg(c, path, quality);
+    add(path);
+  }
+  void add(const std::string& path) { paths_.push_back(path); }
+  void clear() { paths_.clear(); }
+  // The heading, then the paths one a line (sorted unless asked not to).
+  std::string text(const std::string& heading, bool sorted = true) const;
+
+ private:
+  std::vector<std::string> paths_;
+};
+
 // Readers of the generator's inputs (full paths; sourcePath names a file
 // below the repository root, "content/json/data_cards.json").
 std::string sourcePath(const std::string& rel);
