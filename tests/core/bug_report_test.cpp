@@ -20,24 +20,13 @@
 #include "framework/value_json.h"
 #include "platform/http.h"
 #include "support/dbserver.h"
+#include "support/records.h"
 #include "support/testdirs.h"
 
 namespace vm {
 namespace {
 
 vmtest::DbServer& server() { return vmtest::DbServer::shared(); }
-
-void settle() {
-  for (int i = 0; i < 6; ++i) {
-    http::pollUntilIdle(5000);
-    http::poll();
-  }
-}
-
-TableRef record(std::string_view json) {
-  auto v = parseJson(json);
-  return v && v->isTable() ? v->asTable() : TableRef();
-}
 
 // A run file as the game writes one, with both loot pools and a battle.
 constexpr const char* kRunFile = R"({"class":"red","tag":"Mech","scin":"shiva","hp":31,"hpmax":40,"money":99,
@@ -83,7 +72,7 @@ class BugReport : public vmtest::RunFixture {
   std::vector<std::string> upload(int n, const std::string& player) {
     std::vector<std::string> keys;
     for (int i = 0; i < n; ++i) {
-      TableRef r = record(kRunFile);
+      TableRef r = vmtest::tableFromJson(kRunFile);
       r->set("player", player);
       r->set("problem", "upload " + std::to_string(i));
       bool done = false;
@@ -91,7 +80,7 @@ class BugReport : public vmtest::RunFixture {
         keys.push_back(res.data.get("name").asString());
         done = true;
       });
-      while (!done) settle();
+      while (!done) vmtest::settleRequests();
     }
     return keys;
   }
@@ -134,7 +123,7 @@ TEST_F(BugReport, TheChecksBeforeAnUploadComeInOrder) {
 }
 
 TEST_F(BugReport, TheRecordLeavesOutTheLootPoolsAndTheBattle) {
-  TableRef file = record(kRunFile);
+  TableRef file = vmtest::tableFromJson(kRunFile);
   struct Case {
     const char* what;
     std::function<void()> name;
@@ -178,7 +167,7 @@ TEST_F(BugReport, TheProblemIsFilteredAndLimited) {
   EXPECT_LE(cut.size(), kProblemMaxBytes);
   EXPECT_GE(cut.size(), kProblemMaxBytes - 1);
   EXPECT_EQ(cut.size() % 2, 1u);  // "x" and whole two-byte letters
-  EXPECT_EQ(uploadRecord(*record(kRunFile), longText)->str("problem"), cut);
+  EXPECT_EQ(uploadRecord(*vmtest::tableFromJson(kRunFile), longText)->str("problem"), cut);
 }
 
 TEST_F(BugReport, AnUploadPostsTheRecordThenStoresTheServerTime) {
@@ -188,14 +177,14 @@ TEST_F(BugReport, AnUploadPostsTheRecordThenStoresTheServerTime) {
   ASSERT_EQ(plan.check, UploadCheck::Ready);
   std::optional<UploadOutcome> got;
   uploadSave(*db, plan.record, [&](UploadOutcome o) { got = o; });
-  settle();
+  vmtest::settleRequests();
   EXPECT_EQ(got, UploadOutcome::Uploaded);
   TableRef seen = server().takeLog();
   ASSERT_EQ(methods(seen), (std::vector<std::string>{"POST", "PUT"}));
   // The body sent holds no loot pool and no battle.
   std::string body = seen->at(1).get("body").asString();
   EXPECT_NE(body.find(R"("rloot":[])"), std::string::npos) << body;
-  TableRef sent = record(body);
+  TableRef sent = vmtest::tableFromJson(body);
   ASSERT_TRUE(sent);
   EXPECT_FALSE(sent->has("cloot"));
   EXPECT_FALSE(sent->has("game"));
@@ -231,8 +220,8 @@ TEST_F(BugReport, AFailedUploadStoresNoTimeAndIsNotReportedAsDone) {
     toasts.clear();
     lines.clear();
     std::optional<UploadOutcome> got;
-    uploadSave(on(c.mode), record(kRunFile), [&](UploadOutcome o) { got = o; });
-    settle();
+    uploadSave(on(c.mode), vmtest::tableFromJson(kRunFile), [&](UploadOutcome o) { got = o; });
+    vmtest::settleRequests();
     EXPECT_EQ(got, c.outcome);
     EXPECT_EQ(toasts, c.toasts);
     EXPECT_EQ(logged("Network error!"), c.outcome == UploadOutcome::Network);
@@ -254,7 +243,7 @@ TEST_F(BugReport, TheListAsksForTheNewestUploadsAndShowsWhoseAreAllowed) {
     answer = a;
     done = true;
   });
-  settle();
+  vmtest::settleRequests();
   ASSERT_TRUE(done);
   TableRef seen = server().takeLog();
   ASSERT_EQ(seen->size(), 1u);
@@ -277,7 +266,7 @@ TEST_F(BugReport, TheListAsksForTheNewestUploadsAndShowsWhoseAreAllowed) {
   upload(1, "Ada");
   answer.reset();
   fetchSaves(*db, [&](const std::optional<Value>& a) { answer = a; });
-  settle();
+  vmtest::settleRequests();
   ASSERT_TRUE(answer);
   EXPECT_EQ(listedSaves(*answer, false, "Ada").size(), 1u);
   EXPECT_EQ(listedSaves(*answer, false, "Bob").size(), static_cast<std::size_t>(kListedSaves - 1));
@@ -301,7 +290,7 @@ TEST_F(BugReport, AFailedOrEmptyListGivesNothing) {
       answer = a;
       done = true;
     });
-    settle();
+    vmtest::settleRequests();
     EXPECT_TRUE(done);
     EXPECT_FALSE(answer.has_value());
     EXPECT_TRUE(logged(c.line));
@@ -331,7 +320,7 @@ TEST_F(BugReport, AListedSaveShowsItsLinesInTheirPlaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    TableRef r = record(c.json);
+    TableRef r = vmtest::tableFromJson(c.json);
     ASSERT_TRUE(r);
     EXPECT_EQ(savedLines(*r), c.lines);
     EXPECT_EQ(savedHint(*r), c.hint);
@@ -368,7 +357,7 @@ TEST_F(BugReport, OnlyARecordThatReadsAsARunIsLoaded) {
 TEST_F(BugReport, ATappedSaveLoadsOnlyInTheSimulator) {
   closeRun();
   run->set("hp", 7);
-  TableRef listed = record(kRunFile);
+  TableRef listed = vmtest::tableFromJson(kRunFile);
   listed->set("problem", "stuck");
   // Elsewhere: three toasts and nothing else.
   EXPECT_FALSE(openListedSave(*listed, false));
@@ -379,7 +368,7 @@ TEST_F(BugReport, ATappedSaveLoadsOnlyInTheSimulator) {
 
   // A record that is no run is refused, never loaded.
   toasts.clear();
-  EXPECT_FALSE(openListedSave(*record(R"({"class":"red","hp":5,"hpmax":9,"deck":"x"})"), true));
+  EXPECT_FALSE(openListedSave(*vmtest::tableFromJson(R"({"class":"red","hp":5,"hpmax":9,"deck":"x"})"), true));
   EXPECT_EQ(toasts, (std::vector<std::string>{"this save is no run - not loaded"}));
   EXPECT_EQ(login_obj()->num("hp"), 7);
   EXPECT_FALSE(runOpen());
@@ -402,7 +391,7 @@ TEST_F(BugReport, TheDeveloperDeleteRemovesTheUpload) {
   server().takeLog();
   bool done = false;
   deleteUploadedSave(*db, keys[0], [&] { done = true; });
-  settle();
+  vmtest::settleRequests();
   EXPECT_TRUE(done);
   EXPECT_TRUE(logged("deleted:null"));
   EXPECT_TRUE(vmtest::syncRequest(*db, "GET", DbPath{"saves", keys[0]}).isNil());
@@ -411,7 +400,7 @@ TEST_F(BugReport, TheDeveloperDeleteRemovesTheUpload) {
   lines.clear();
   done = false;
   deleteUploadedSave(on("__drop"), keys[1], [&] { done = true; });
-  settle();
+  vmtest::settleRequests();
   EXPECT_TRUE(done);
   EXPECT_TRUE(logged("Network error!"));
 }

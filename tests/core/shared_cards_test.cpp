@@ -16,24 +16,12 @@
 #include "framework/value_json.h"
 #include "platform/http.h"
 #include "support/dbserver.h"
+#include "support/records.h"
 
 namespace vm {
 namespace {
 
 vmtest::DbServer& server() { return vmtest::DbServer::shared(); }
-
-// Lets every request and the requests their answers send finish.
-void settle() {
-  for (int i = 0; i < 6; ++i) {
-    http::pollUntilIdle(5000);
-    http::poll();
-  }
-}
-
-TableRef record(std::string_view json) {
-  auto v = parseJson(json);
-  return v && v->isTable() ? v->asTable() : TableRef();
-}
 
 class SharedCards : public vmtest::RunFixture {
  protected:
@@ -74,7 +62,7 @@ class SharedCards : public vmtest::RunFixture {
 
   // A record as the forge makes it from the catalogue above.
   TableRef forged(const std::string& tag) {
-    TableRef r = record(R"({"class":"red","rarity":2,"ctype":1,"energy":3,"dmg":8,"times":1,"range":"enemies",
+    TableRef r = vmtest::tableFromJson(R"({"class":"red","rarity":2,"ctype":1,"energy":3,"dmg":8,"times":1,"range":"enemies",
       "exhaust":true,"onKill":{"draw":1},"icon":"red/slash","hue":200,"author":"Ada","_merged":1,"lvl":1,
       "onUpgrade":{"dmg":11,"range":"null"}})");
     r->set("tag", tag);
@@ -87,7 +75,7 @@ class SharedCards : public vmtest::RunFixture {
 TEST_F(SharedCards, AShareWritesTheRecordThenTheServerTime) {
   std::optional<ShareOutcome> got;
   shareForgedCard(*db, forged("Fire Fist é"), [&](ShareOutcome o) { got = o; });
-  settle();
+  vmtest::settleRequests();
   EXPECT_EQ(got, ShareOutcome::Shared);
   EXPECT_EQ(methods(), (std::vector<std::string>{"PUT", "PUT"}));
   Value stored = at(DbPath{"cards", "Fire Fist é"});
@@ -123,7 +111,7 @@ TEST_F(SharedCards, AFailedShareSaysWhatWentWrongAndWritesNoTime) {
     lines.clear();
     std::optional<ShareOutcome> got;
     shareForgedCard(on(c.mode), forged(c.tag), [&](ShareOutcome o) { got = o; });
-    settle();
+    vmtest::settleRequests();
     EXPECT_EQ(got, c.outcome);
     EXPECT_EQ(toasts, (std::vector<std::string>{c.toast}));
     std::vector<std::string> urls = requestUrls();
@@ -155,7 +143,7 @@ TEST_F(SharedCards, TheNameCheckToastsANameInUse) {
     lines.clear();
     std::optional<NameCheck> got;
     checkSharedName(on(c.mode), c.name, [&](NameCheck r) { got = r; });
-    settle();
+    vmtest::settleRequests();
     EXPECT_EQ(got, c.result);
     EXPECT_EQ(toasts, c.toasts);
     EXPECT_EQ(requestUrls().empty(), c.requests == 0);
@@ -244,7 +232,7 @@ TEST_F(SharedCards, LikesAreAddedByTheDatabase) {
   server().takeLog();
   bool done = false;
   raiseSharedLikes(*db, *r, [&] { done = true; });
-  settle();
+  vmtest::settleRequests();
   EXPECT_TRUE(done);
   EXPECT_EQ(at(DbPath{"cards", "Liked Card", "_likes"}).asNumber(), 1);
   EXPECT_GT(at(DbPath{"cards", "Liked Card", "timestamp"}).asNumber(), 1.6e12);
@@ -256,7 +244,7 @@ TEST_F(SharedCards, LikesAreAddedByTheDatabase) {
   server().takeLog();
   raiseSharedLikes(*db, *r);
   raiseSharedLikes(*db, *r);
-  settle();
+  vmtest::settleRequests();
   EXPECT_EQ(methods(), (std::vector<std::string>{"PUT", "PUT", "PUT", "PUT"}));  // no reads, no timestamp
   EXPECT_EQ(at(DbPath{"cards", "Liked Card", "_likes"}).asNumber(), 3);
   EXPECT_EQ(at(DbPath{"likes", "Bea", "likes"}).asNumber(), 10);
@@ -274,7 +262,7 @@ TEST_F(SharedCards, AnUnknownAuthorGetsNoLike) {
       r->set("author", a);
     server().takeLog();
     raiseSharedLikes(*db, *r);
-    settle();
+    vmtest::settleRequests();
     TableRef seen = server().takeLog();
     ASSERT_EQ(seen->size(), 1u);
     EXPECT_NE(seen->at(1).get("url").asString().find("/cards/Nobody"), std::string::npos);
@@ -287,16 +275,16 @@ TEST_F(SharedCards, TheForgeSharesThroughItsDatabaseOnceInstalled) {
   settings()->set("db_forge", server().base());
   installSharedCards();
   forgeShared().share(forged("From The Forge"));
-  settle();
+  vmtest::settleRequests();
   forgeShared().checkName("From The Forge");
-  settle();
+  vmtest::settleRequests();
   EXPECT_TRUE(at(DbPath{"cards", "From The Forge", "timestamp"}).isNumber());
   EXPECT_EQ(toasts, (std::vector<std::string>{"shared: From The Forge",
                                               "this name already taken in global: From The Forge"}));
   settings()->remove("db_forge");
   toasts.clear();
   forgeShared().share(forged("Offline"));  // no address: the forge plays offline
-  settle();
+  vmtest::settleRequests();
   EXPECT_TRUE(toasts.empty());
   forgeShared() = before;
 }
@@ -363,7 +351,7 @@ TEST_F(SharedListing, OneRequestAVisitThenEveryFilterFromIt) {
   Got g;
   list.load(*db, "red", into(g));
   EXPECT_EQ(g.calls, 0) << "the answer comes on a later frame";
-  settle();
+  vmtest::settleRequests();
   ASSERT_EQ(g.calls, 1);
   ASSERT_EQ(g.result, SharedCardList::Result::Listed);
   std::vector<std::string> urls = requestUrls();
@@ -397,14 +385,14 @@ TEST_F(SharedListing, OneRequestAVisitThenEveryFilterFromIt) {
   store({{"Late", 1, "Ada"}});
   Got late;
   list.load(*db, "red", into(late));
-  settle();
+  vmtest::settleRequests();
   EXPECT_FALSE(late.listing->has("Late"));
   EXPECT_TRUE(requestUrls().empty());
   EXPECT_EQ(list.requests(), 1);
   SharedCardList next;
   Got fresh;
   next.load(*db, "red", into(fresh));
-  settle();
+  vmtest::settleRequests();
   EXPECT_TRUE(fresh.listing->has("Late"));
 }
 
@@ -427,7 +415,7 @@ TEST_F(SharedListing, FailuresKeepNothingSoTheNextTapAsksAgain) {
     for (int tap = 1; tap <= 2; ++tap) {
       Got g;
       list.load(base, "red", into(g));
-      settle();
+      vmtest::settleRequests();
       EXPECT_EQ(g.calls, 1);
       EXPECT_EQ(g.result, c.result);
       EXPECT_FALSE(g.listing);
@@ -446,7 +434,7 @@ TEST_F(SharedListing, TapsDuringTheRequestWaitForItsAnswer) {
     SharedCardList list;
     list.load(*db, "red", into(first));
     list.load(*db, "red", into(second));
-    settle();
+    vmtest::settleRequests();
     EXPECT_EQ(list.requests(), 1);
     EXPECT_EQ(first.calls, 0) << "only the newest tap is answered";
     EXPECT_EQ(second.calls, 1);
@@ -455,7 +443,7 @@ TEST_F(SharedListing, TapsDuringTheRequestWaitForItsAnswer) {
     Got late;
     gone.load(*db, "blue", into(late));
     gone = SharedCardList();
-    settle();
+    vmtest::settleRequests();
     EXPECT_EQ(late.calls, 0);
   }
 }
@@ -472,7 +460,7 @@ TEST_F(SharedListing, AClassWithMoreThan200CardsListsTheLast200) {
   SharedCardList list;
   Got g;
   list.load(*db, "red", into(g));
-  settle();
+  vmtest::settleRequests();
   ASSERT_TRUE(g.listing);
   EXPECT_EQ(g.listing->fieldCount(), 200u);
   EXPECT_FALSE(g.listing->has("Card 000")) << "the first in the database's order stay out";

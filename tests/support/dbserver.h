@@ -24,6 +24,14 @@ extern char** environ;
 
 namespace vmtest {
 
+// Lets every request and the requests their answers send finish.
+inline void settleRequests() {
+  for (int i = 0; i < 6; ++i) {
+    vm::http::pollUntilIdle(5000);
+    vm::http::poll();
+  }
+}
+
 // One request of a test on a database client, answered before it returns:
 // the answer's data (nothing for an error or JSON null). method: "GET",
 // "PUT", "PATCH" or "DELETE".
