@@ -61,7 +61,7 @@ std::optional<std::map<std::string, std::string>> parseForm(std::string_view bod
   return fields;
 }
 
-SaveServer::SaveServer() : svr_(std::make_unique<httplib::Server>()) {
+SaveServer::SaveServer() {
   svr_->Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -120,32 +120,9 @@ SaveServer::SaveServer() : svr_(std::make_unique<httplib::Server>()) {
     if (has("__newline")) answer += "\n";
     res.set_content(answer, "text/plain; charset=utf-8");
   });
-  svr_->set_keep_alive_max_count(1);
 }
 
 SaveServer::~SaveServer() { stop(); }
-
-int SaveServer::start(const std::string& host, int port) {
-  if (thread_.joinable()) return port_;
-  int got = port > 0 ? (svr_->bind_to_port(host, port) ? port : -1) : svr_->bind_to_any_port(host);
-  if (got <= 0) return 0;
-  port_ = got;
-  thread_ = std::thread([this] { svr_->listen_after_bind(); });
-  while (!svr_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return port_;
-}
-
-void SaveServer::stop() {
-  if (!thread_.joinable()) return;
-  svr_->stop();
-  thread_.join();
-}
-
-std::string SaveServer::base(const std::string& switchName) const {
-  std::string b = "http://127.0.0.1:" + std::to_string(port_);
-  if (!switchName.empty()) b += "/" + switchName;
-  return b;
-}
 
 std::map<std::string, SaveServer::Stored> SaveServer::store() const {
   std::lock_guard<std::mutex> lock(mu_);

@@ -25,18 +25,15 @@
 //   /__slow<ms>/   the normal answer after <ms> milliseconds
 #pragma once
 
+#include "loopback/loopback_server.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace vmtools {
 
@@ -45,20 +42,10 @@ namespace vmtools {
 // without two hex digits).
 std::optional<std::map<std::string, std::string>> parseForm(std::string_view body);
 
-class SaveServer {
+class SaveServer : public LoopbackServer {
  public:
   SaveServer();
-  ~SaveServer();
-  SaveServer(const SaveServer&) = delete;
-  SaveServer& operator=(const SaveServer&) = delete;
-
-  // Listens on host:port (0: a free port) from a thread of its own; the
-  // port, or 0 when it cannot listen.
-  int start(const std::string& host = "127.0.0.1", int port = 0);
-  void stop();
-  int port() const { return port_; }
-  // "http://127.0.0.1:<port>" with the switch segment when given ("__short").
-  std::string base(const std::string& switchName = "") const;
+  ~SaveServer() override;
 
   struct Stored {
     std::string pin, save;
@@ -74,9 +61,6 @@ class SaveServer {
   std::vector<Seen> takeLog();
 
  private:
-  std::unique_ptr<httplib::Server> svr_;
-  std::thread thread_;
-  int port_ = 0;
   mutable std::mutex mu_;
   std::map<std::string, Stored> store_;
   std::vector<Seen> log_;

@@ -41,7 +41,7 @@ std::string ordinalDateOf(long long unixSeconds) {
   return buf;
 }
 
-TimeServer::TimeServer() : svr_(std::make_unique<httplib::Server>()) {
+TimeServer::TimeServer() {
   svr_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
     std::string day;
     {
@@ -80,32 +80,9 @@ TimeServer::TimeServer() : svr_(std::make_unique<httplib::Server>()) {
     if (has("__status500")) res.status = 500;
     res.set_content(body, "application/json; charset=utf-8");
   });
-  svr_->set_keep_alive_max_count(1);
 }
 
 TimeServer::~TimeServer() { stop(); }
-
-int TimeServer::start(const std::string& host, int port) {
-  if (thread_.joinable()) return port_;
-  int got = port > 0 ? (svr_->bind_to_port(host, port) ? port : -1) : svr_->bind_to_any_port(host);
-  if (got <= 0) return 0;
-  port_ = got;
-  thread_ = std::thread([this] { svr_->listen_after_bind(); });
-  while (!svr_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return port_;
-}
-
-void TimeServer::stop() {
-  if (!thread_.joinable()) return;
-  svr_->stop();
-  thread_.join();
-}
-
-std::string TimeServer::base(const std::string& switchName) const {
-  std::string b = "http://127.0.0.1:" + std::to_string(port_);
-  if (!switchName.empty()) b += "/" + switchName;
-  return b;
-}
 
 void TimeServer::setDay(const std::string& day) {
   std::lock_guard<std::mutex> lock(mu_);

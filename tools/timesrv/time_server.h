@@ -13,35 +13,22 @@
 // Any other path is 404.
 #pragma once
 
+#include "loopback/loopback_server.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace vmtools {
 
 // The day key of a moment (seconds since 1970, UTC): "YYYY-DDD".
 std::string ordinalDateOf(long long unixSeconds);
 
-class TimeServer {
+class TimeServer : public LoopbackServer {
  public:
   TimeServer();
-  ~TimeServer();
-  TimeServer(const TimeServer&) = delete;
-  TimeServer& operator=(const TimeServer&) = delete;
-
-  // Listens on host:port (0: a free port) from a thread of its own; the
-  // port, or 0 when it cannot listen.
-  int start(const std::string& host = "127.0.0.1", int port = 0);
-  void stop();
-  int port() const { return port_; }
-  // "http://127.0.0.1:<port>" with the switch segment when given ("__html").
-  std::string base(const std::string& switchName = "") const;
+  ~TimeServer() override;
 
   // The day the answers name; empty: today's (UTC).
   void setDay(const std::string& day);
@@ -50,9 +37,6 @@ class TimeServer {
   std::vector<std::string> takeLog();
 
  private:
-  std::unique_ptr<httplib::Server> svr_;
-  std::thread thread_;
-  int port_ = 0;
   mutable std::mutex mu_;
   std::string day_;
   std::vector<std::string> log_;
