@@ -239,8 +239,6 @@ LocalGroupRef newScreenDebug(const Value&) {
     return false;
   });
 
-  // The hint of the control that opened the screen went with its screen.
-  removeHint();
   inject(scene, scene->buttons);
   st->rebuildRow();
   return scene;
