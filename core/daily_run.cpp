@@ -234,15 +234,15 @@ void DailyRun::checkDailyMods(const std::string& d) {
   getDailyMods(d);
 }
 
-void DailyRun::getDailyMods(const std::string& d) {
+void DailyRun::askMods(const std::string& d, State asking, std::function<void(DailyRun&, const Value&)> onData) {
   std::shared_ptr<Firebase> db = leaderboardDb();
   if (!db) {
     fail("no leaderboard database is set");
     return;
   }
-  state = State::AskingDb;
+  state = asking;
   std::weak_ptr<DailyRun> weak = weak_from_this();
-  db->get(modsPath(d), DbQuery{}, [weak, d](const DbResult& r) {
+  db->get(modsPath(d), DbQuery{}, [weak, onData = std::move(onData)](const DbResult& r) {
     auto self = weak.lock();
     if (!self) return;
     if (r.isError) {
@@ -250,25 +250,36 @@ void DailyRun::getDailyMods(const std::string& d) {
       self->fail("Network error! " + r.error);
       return;
     }
-    if (!r.data.isNil()) {
-      writeCache(d, r.data);
-      self->chain(r.data);
-      if (startScreenShown()) show_msg("daily mods loaded");
+    onData(*self, r.data);
+  });
+}
+
+void DailyRun::take(const std::string& d, const Value& stored) {
+  writeCache(d, stored);
+  chain(stored);
+  if (startScreenShown()) show_msg("daily mods loaded");
+}
+
+void DailyRun::getDailyMods(const std::string& d) {
+  askMods(d, State::AskingDb, [d](DailyRun& self, const Value& data) {
+    if (!data.isNil()) {
+      self.take(d, data);
       return;
     }
     // The first client of the day: draw, write, and play what the
     // database then holds.
     TableRef drawn = drawDailyMods(customs(), dailyRng());
     if (drawn->size() == 0) {
-      self->fail("no custom modifiers to draw the day's from");
+      self.fail("no custom modifiers to draw the day's from");
       return;
     }
     std::shared_ptr<Firebase> dbw = leaderboardDb();
     if (!dbw) {
-      self->fail("no leaderboard database is set");
+      self.fail("no leaderboard database is set");
       return;
     }
-    self->state = State::Writing;
+    self.state = State::Writing;
+    std::weak_ptr<DailyRun> weak = self.weak_from_this();
     dbw->put(modsPath(d), Value(drawn), DbQuery{}, [weak, d](const DbResult& w) {
       auto me = weak.lock();
       if (!me) return;
@@ -282,28 +293,13 @@ void DailyRun::getDailyMods(const std::string& d) {
 }
 
 void DailyRun::readBack(const std::string& d) {
-  std::shared_ptr<Firebase> db = leaderboardDb();
-  if (!db) {
-    fail("no leaderboard database is set");
-    return;
-  }
-  state = State::ReadingBack;
-  std::weak_ptr<DailyRun> weak = weak_from_this();
-  db->get(modsPath(d), DbQuery{}, [weak, d](const DbResult& r) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (r.isError) {
-      self->fail("Network error! " + r.error);
-      return;
-    }
+  askMods(d, State::ReadingBack, [d](DailyRun& self, const Value& data) {
     // Still empty after our write: no second draw, the day waits.
-    if (r.data.isNil()) {
-      self->fail("the day's modifiers are missing after they were written");
+    if (data.isNil()) {
+      self.fail("the day's modifiers are missing after they were written");
       return;
     }
-    writeCache(d, r.data);
-    self->chain(r.data);
-    if (startScreenShown()) show_msg("daily mods loaded");
+    self.take(d, data);
   });
 }
 

@@ -30,6 +30,7 @@
 // modifiers over the day's) nor cached; Proceed keeps waiting.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,11 @@ class DailyRun : public std::enable_shared_from_this<DailyRun> {
   void refuse(const std::string& why);
   void chain(const Value& stored);
   void readBack(const std::string& d);
+  // Reads the day's list in the given state; a missing database or a
+  // failed read ends the request, else `onData` gets the answer.
+  void askMods(const std::string& d, State asking, std::function<void(DailyRun&, const Value&)> onData);
+  // The day's list as the database holds it: cached and played.
+  void take(const std::string& d, const Value& stored);
 };
 
 // The daily request of the last run start (null before one).
