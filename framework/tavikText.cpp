@@ -63,6 +63,42 @@ struct Layout {
       }
       return;
     }
+    if (platform::hasCjkText(piece)) {
+      placeUnbroken(piece);
+      return;
+    }
+    putWord(piece);
+  }
+
+  // Chinese and Japanese run on without blanks: as much of the piece as fits
+  // the line goes into one word, the rest onto the next lines, broken where
+  // the language allows.
+  void placeUnbroken(const std::string& piece) {
+    auto units = platform::lineBreakUnits(piece);
+    auto widthOf = [&](const std::string& s) {
+      double w = 0, h = 0;
+      platform::measureText(s, font, size, w, h);
+      return w;
+    };
+    std::size_t i = 0;
+    while (i < units.size()) {
+      std::string chunk;
+      std::size_t j = i;
+      while (j < units.size() && penX + widthOf(chunk + units[j]) + gap <= width) chunk += units[j++];
+      if (chunk.empty()) {
+        if (penX > 0) {
+          newLine();
+          continue;
+        }
+        chunk = units[j++];  // wider than a whole line: it overflows alone
+      }
+      putWord(chunk);
+      i = j;
+      if (i < units.size()) newLine();
+    }
+  }
+
+  void putWord(const std::string& piece) {
     auto word = std::make_shared<RichWord>();
     word->dtxt = platform::newText(word, piece, 0, 0, font, size);
     word->dtxt->setFillColor(colour.r, colour.g, colour.b);

@@ -3,7 +3,9 @@
 //
 // Markers (plain character sequences): a space separates words; "%e" breaks
 // the line (anywhere, also inside a word); "%y%", "%g%", "%b%", "%r%" turn
-// colouring on in yellow, green, blue or red, or off again.
+// colouring on in yellow, green, blue or red, or off again. Chinese and
+// Japanese, written without spaces, break between characters where the
+// language allows (platform::lineBreakUnits).
 //
 //   auto block = vm::tavikText().newText("Deal %y%6%y% damage.%eDraw a card.", 300, 14 * s, false, true);
 //   parent->insert(block);  block->x = ...;

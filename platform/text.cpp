@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <list>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/draw_internal.h"
@@ -39,30 +41,75 @@ bool cjkLanguage() {
   return l == "zh" || l == "ja" || l == "ko" || l == "cn" || l == "jp" || l == "kr" || l.rfind("zh", 0) == 0;
 }
 
+// One UTF-8 character at s[i]: its code point and byte length (a broken
+// sequence counts as one byte).
+std::uint32_t decode(const std::string& s, std::size_t i, int& n) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  n = 1;
+  if (c < 0x80) return c;
+  if ((c >> 5) == 6 && i + 1 < s.size()) {
+    n = 2;
+    return ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+  }
+  if ((c >> 4) == 14 && i + 2 < s.size()) {
+    n = 3;
+    return ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+  }
+  if ((c >> 3) == 30 && i + 3 < s.size()) {
+    n = 4;
+    return ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+  }
+  return c;
+}
+
 // Chinese, Japanese, Korean and full-width forms.
+bool isCjk(std::uint32_t cp) {
+  return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+         (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+
 bool hasCjk(const std::string& s) {
   for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::uint32_t cp = 0;
     int n = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 6 && i + 1 < s.size()) {
-      cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-      n = 2;
-    } else if ((c >> 4) == 14 && i + 2 < s.size()) {
-      cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-      n = 3;
-    } else if ((c >> 3) == 30 && i + 3 < s.size()) {
-      cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-      n = 4;
-    }
-    if ((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-        (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x20000 && cp <= 0x2FFFF))
-      return true;
+    if (isCjk(decode(s, i, n))) return true;
     i += static_cast<std::size_t>(n);
   }
   return false;
+}
+
+// How a character takes part in line breaking.
+enum class Brk {
+  Letter,       // Latin, Cyrillic, Korean, digits: no break inside a run
+  Ideo,         // Chinese characters, kana, full-width forms: breaks on both sides
+  Close,        // closing punctuation, small kana: never starts a line
+  Open,         // opening brackets: never ends a line
+  CloseNarrow,  // Latin closing punctuation: never starts a line ("3.5" stays whole)
+  OpenNarrow,   // Latin opening brackets: never ends a line
+  Space,        // a break follows
+};
+
+Brk breakClass(std::uint32_t cp) {
+  if (cp == ' ' || cp == 0x3000) return Brk::Space;
+  static constexpr std::u32string_view kClose =
+      U"、。，．・：；？！）」』】〕〉》｝〙〗〛ー～…‥々ゝゞヽヾぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ％］’”";
+  static constexpr std::u32string_view kOpen = U"（「『【〔〈《｛〘〖〚［‘“";
+  static constexpr std::u32string_view kCloseNarrow = U".,!?:;%)]}»›";
+  static constexpr std::u32string_view kOpenNarrow = U"([{«‹";
+  auto in = [cp](std::u32string_view set) { return set.find(static_cast<char32_t>(cp)) != std::u32string_view::npos; };
+  if (in(kClose)) return Brk::Close;
+  if (in(kOpen)) return Brk::Open;
+  if (in(kCloseNarrow)) return Brk::CloseNarrow;
+  if (in(kOpenNarrow)) return Brk::OpenNarrow;
+  // Hangul is written in words with blanks between them.
+  if ((cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x3130 && cp <= 0x318F))
+    return Brk::Letter;
+  return isCjk(cp) ? Brk::Ideo : Brk::Letter;
+}
+
+bool mayBreakBetween(Brk a, Brk b) {
+  if (b == Brk::Space || b == Brk::Close || b == Brk::CloseNarrow || a == Brk::Open || a == Brk::OpenNarrow)
+    return false;
+  return a == Brk::Space || a == Brk::Ideo || a == Brk::Close || b == Brk::Ideo || b == Brk::Open;
 }
 
 TTF_Font* openFont(const std::string& name, const std::string& text, double size) {
@@ -100,6 +147,8 @@ TextureRef renderText(const std::string& text, const std::string& font, double s
   SDL_Surface* s = nullptr;
   if (text.empty())
     s = nullptr;
+  else if (wrapPx > 0 && hasCjk(text))  // our breaks: the font's own break at blanks only
+    s = TTF_RenderUTF8_Blended_Wrapped(f, breakLines(text, font, size, wrapPx).c_str(), white, 0);
   else if (wrapPx > 0 || text.find('\n') != std::string::npos)
     s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(wrapPx));
   else
@@ -130,6 +179,88 @@ std::string fontPath(const std::string& name) {
   auto it = m.find(name);
   if (it != m.end()) return it->second;
   return m["main"];
+}
+
+std::vector<std::string> lineBreakUnits(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  bool first = true;
+  Brk prev = Brk::Letter;
+  for (std::size_t i = 0; i < text.size();) {
+    int n = 1;
+    Brk cur = breakClass(decode(text, i, n));
+    if (!first && mayBreakBetween(prev, cur)) {
+      out.push_back(text.substr(start, i - start));
+      start = i;
+    }
+    first = false;
+    prev = cur;
+    i += static_cast<std::size_t>(n);
+  }
+  if (start < text.size()) out.push_back(text.substr(start));
+  return out;
+}
+
+bool hasCjkText(const std::string& text) { return hasCjk(text); }
+
+namespace {
+std::string trimmedRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+}  // namespace
+
+std::string breakLines(const std::string& text, const std::string& font, double size, double width) {
+  TTF_Font* f = openFont(font, text, size);
+  if (!f || width <= 0) return text;
+  auto fits = [&](const std::string& s) {
+    int w = 0, h = 0;
+    TTF_SizeUTF8(f, s.c_str(), &w, &h);
+    return w <= width;
+  };
+  std::string out;
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t end = text.find('\n', pos);
+    std::string para = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    std::string line;
+    for (std::string unit : lineBreakUnits(para)) {
+      if (!line.empty() && !fits(trimmedRight(line + unit))) {
+        out += trimmedRight(line) + '\n';
+        line.clear();
+        while (!unit.empty() && unit.front() == ' ') unit.erase(0, 1);
+      }
+      line += unit;
+      // A piece wider than a whole line is cut between its characters, as
+      // late as fits but not before a closing mark.
+      while (!fits(trimmedRight(line))) {
+        std::vector<std::size_t> ends;  // where each character ends
+        for (std::size_t i = 0; i < line.size();) {
+          int n = 1;
+          decode(line, i, n);
+          i += static_cast<std::size_t>(n);
+          if (!ends.empty() && !fits(line.substr(0, i))) break;
+          ends.push_back(i);
+        }
+        std::size_t k = ends.size();
+        auto closes = [&](std::size_t at) {
+          int n = 1;
+          Brk b = breakClass(decode(line, at, n));
+          return b == Brk::Close || b == Brk::CloseNarrow;
+        };
+        while (k > 1 && ends[k - 1] < line.size() && closes(ends[k - 1])) --k;
+        std::size_t cut = ends[k - 1];
+        if (cut >= line.size()) break;
+        out += line.substr(0, cut) + '\n';
+        line.erase(0, cut);
+      }
+    }
+    out += trimmedRight(line);
+    if (end == std::string::npos) break;
+    out += '\n';
+    pos = end + 1;
+  }
+  return out;
 }
 
 void setTextLanguage(const std::string& l) { lang() = l; }

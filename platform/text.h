@@ -3,7 +3,8 @@
 // drawn with the CJK font. A text is rendered to a texture once and again
 // only when its text, font, size, wrap width or alignment changes (its colour
 // is a tint, no re-render). "\n" breaks lines; with a wrap width, long lines
-// break at spaces too.
+// break at spaces too, and texts in Chinese or Japanese between characters
+// (see lineBreakUnits).
 //
 //   auto t = vm::platform::newText(parent, "Hello", 640, 360, "main", 24);
 //   t->setFillColor(1, 1, 0);
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -77,6 +79,21 @@ class Text : public DisplayObject {
 TextRef newText(const GroupRef& parent, const std::string& text, double x, double y,
                 const std::string& font = "main", double size = 16, double wrapWidth = 0,
                 TextAlign align = TextAlign::Left);
+
+// Line breaking. Chinese and Japanese are written without blanks, so a
+// line may break between their characters, but never before closing
+// punctuation, small kana or the long-vowel mark, and never after an opening
+// bracket; elsewhere (Latin, Cyrillic, Korean, digits) lines break after
+// blanks only. The pieces between the places a line may break, in order
+// (joined they give the text back; a blank stays with the piece before it).
+std::vector<std::string> lineBreakUnits(const std::string& text);
+// Whether the text holds Chinese, Japanese or Korean characters (such texts
+// take the CJK font and break by lineBreakUnits).
+bool hasCjkText(const std::string& text);
+// The text with a line break wherever a line would pass width (the units of
+// font and size): at the places lineBreakUnits allows, and inside a piece
+// that is wider than a whole line. Blanks at the ends of lines are dropped.
+std::string breakLines(const std::string& text, const std::string& font, double size, double width);
 
 // Measures without making an object.
 void measureText(const std::string& text, const std::string& font, double size, double& w, double& h);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "framework/tavikScale.h"
 #include "framework/tavikText.h"
@@ -101,6 +102,30 @@ TEST(RichText, WrappingLiningAndCentring) {
   auto both = vm::tavikText().newText("wide wide wide wide", width, size, true, true);
   EXPECT_NEAR(both->words[3]->x, width / 2, 1e-9);
   EXPECT_NEAR(both->words[1]->x - both->words[0]->x, ww + spread, 1e-9);
+}
+
+// Japanese and Chinese have no blanks: a piece runs on to the end of the line
+// and goes on in the next, broken between characters but never before a
+// closing mark; a coloured number stays its own word.
+TEST(RichText, CjkTextRunsOnAndBreaksBetweenCharacters) {
+  vmtest::Kit kit;
+  vm::scaleGraphics = 2;
+  const double size = 20, width = 150;
+  const std::string text = "ターン開始時、すべての敵に%y%6%y%ダメージを与え、カードを1枚引く。";
+  auto t = vm::tavikText().newText(text, width, size, false, false);
+  EXPECT_GE(t->lineCount, 3);
+  std::string joined;
+  std::map<int, double> lineWidth;
+  auto lines = lineOf(t, size);
+  for (std::size_t i = 0; i < t->words.size(); ++i) {
+    const auto& w = t->words[i];
+    joined += w->dtxt->text();
+    lineWidth[lines[i]] = std::max(lineWidth[lines[i]], w->x + w->w / 2);
+    for (const char* p : {"、", "。", "ー"}) EXPECT_NE(w->dtxt->text().rfind(p, 0), 0u) << w->dtxt->text();
+    EXPECT_TRUE(colourOf(w) == (w->dtxt->text() == "6" ? Y : W)) << w->dtxt->text();
+  }
+  EXPECT_EQ(joined, "ターン開始時、すべての敵に6ダメージを与え、カードを1枚引く。");
+  for (auto& [line, right] : lineWidth) EXPECT_LE(right, width) << "line " << line;
 }
 
 }  // namespace

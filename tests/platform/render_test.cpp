@@ -553,6 +553,55 @@ TEST(Render, TextDrawsAndIsRenderedOnlyWhenItChanges) {
   EXPECT_GT(wrapped->height(), one->height() * 2.5);
 }
 
+// Chinese and Japanese lines break between characters, never before closing
+// punctuation or small kana and never after an opening bracket; Latin,
+// Korean and numbers break after blanks only.
+TEST(Render, LinesBreakBetweenCjkCharactersByThePunctuationRules) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> units;
+  } cases[] = {
+      {"two words", {"two ", "words"}},
+      {"敵に6ダメージ。", {"敵", "に", "6", "ダ", "メー", "ジ。"}},
+      {"「毒」を与える", {"「毒」", "を", "与", "え", "る"}},
+      {"抽1张牌，然后丢弃", {"抽", "1", "张", "牌，", "然", "后", "丢", "弃"}},
+      {"ちょっと", {"ちょっ", "と"}},
+      {"방어도를 5 얻습니다.", {"방어도를 ", "5 ", "얻습니다."}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lineBreakUnits(c.text), c.units) << c.text;
+
+  vmtest::Kit kit;
+  const std::string text = "ターン開始時、スタックごとにすべての敵に「毒」1を与え、カードを1枚引く。"
+                           "Strike and 方块 mixed words。";
+  const std::string closers = "、。」ー", openers = "「";
+  for (double width : {60.0, 97.0, 150.0, 400.0}) {
+    std::string broken = breakLines(text, "main", 20, width);
+    std::string joined;
+    std::size_t pos = 0;
+    for (;;) {
+      std::size_t end = broken.find('\n', pos);
+      std::string line = broken.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+      double w = 0, h = 0;
+      measureText(line, "main", 20, w, h);
+      EXPECT_LE(w, width) << line;
+      EXPECT_FALSE(line.empty());
+      for (const char* p : {"、", "。", "」", "ー"}) EXPECT_NE(line.rfind(p, 0), 0u) << "starts with " << p << ": " << line;
+      EXPECT_FALSE(line.size() >= 3 && line.compare(line.size() - 3, 3, "「") == 0) << line;
+      joined += line;
+      if (end == std::string::npos) break;
+      // The blank at a break is dropped; the text is otherwise kept.
+      if (text.compare(joined.size(), 1, " ") == 0) joined += ' ';
+      pos = end + 1;
+    }
+    EXPECT_EQ(joined, text) << width;
+  }
+  // A wrapped CJK text object is drawn in those lines.
+  auto t = newText(kit.stage(), text, 0, 0, "main", 20, 150);
+  EXPECT_LE(t->width(), 151);
+  EXPECT_GT(t->height(), 2.5 * 20);
+}
+
 // One line shown at well under its size (a card title in the hand) is drawn
 // from a picture made at the size it shows, in the rectangle of its own
 // size; wrapped texts and texts at their size keep their picture.
