@@ -9,7 +9,10 @@
 // hero's class, so they are drawn once per hero class as well.
 //
 // Also made: image/cards_ctype<c>.png (c 1..5), the type mark. The rarity
-// marks are the card view's (family "views").
+// marks are the card view's (family "views"). And tools/texts/en/card_names.tsv:
+// the English card names (a card's name is its tag) under their text ids, so
+// that the other languages' names of the cards have an English text beside
+// them; ids another English texts file gives already are left out.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -126,6 +129,25 @@ Canvas typeMark(int ctype) {
   return m;
 }
 
+// The ids the English texts files other than card_names.tsv give.
+std::set<std::string> givenEnglishIds(const fs::path& root) {
+  std::set<std::string> given;
+  for (const auto& e : fs::directory_iterator(root / "tools" / "texts" / "en")) {
+    if (e.path().filename() == "card_names.tsv" || e.path().extension() != ".tsv") continue;
+    std::string text = resgen::readWhole(e.path().string());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(pos, end - pos);
+      if (auto tab = line.find('\t'); !line.empty() && line[0] != '#' && tab != std::string::npos)
+        given.insert(line.substr(0, tab));
+      pos = end + 1;
+    }
+  }
+  return given;
+}
+
 void makeCards() {
   const fs::path root = resgen::root();
   const fs::path jsonDir = root / "content" / "json";
@@ -138,6 +160,11 @@ void makeCards() {
   std::sort(files.begin(), files.end());
   std::set<std::string> done;  // picture paths already drawn
   int missing = 0;
+  const std::set<std::string> given = givenEnglishIds(root);
+  std::set<std::string> named;
+  std::string names =
+      "# The English names of the cards (the tag) under their text ids, made by the resource\n"
+      "# generator's cards family from content/json: regenerate, do not edit.\n";
   for (const auto& file : files) {
     const std::string module = file.stem().string();
     auto doc = nlohmann::json::parse(resgen::readWhole(file.string()));
@@ -146,6 +173,7 @@ void makeCards() {
     for (const auto& card : doc["cards"]) {
       if (!card.is_object() || !card.contains("tag") || !card["tag"].is_string()) continue;
       const std::string tag = card["tag"];
+      if (std::string id = nameId(tag); !given.count(id) && named.insert(id).second) names += id + "\t" + tag + "\n";
       const std::string cls = card.value("class", std::string("none"));
       const int ctype = card.contains("ctype") && card["ctype"].is_number() ? card["ctype"].get<int>() : 0;
       std::string iconName;
@@ -167,6 +195,7 @@ void makeCards() {
       }
     }
   }
+  resgen::saveText(names, "tools/texts/en/card_names.tsv");
   for (int c = 1; c <= 5; ++c) resgen::savePng(typeMark(c), "image/cards_ctype" + std::to_string(c) + ".png");
   if (missing) std::fprintf(stderr, "resgen cards: %d cards without a mapped picture\n", missing);
 }
