@@ -297,6 +297,7 @@ Table& Table::operator=(Table&& o) noexcept {
   fields_ = std::move(o.fields_);
   list_ = std::move(o.list_);
   index_ = std::move(o.index_);
+  keyMask_ = std::exchange(o.keyMask_, 0);
   readAsArray = o.readAsArray;
   fieldsVersion_ = version;
   o.fields_.clear();
@@ -317,7 +318,7 @@ TableRef Table::record(std::initializer_list<Field> fields) {
   return t;
 }
 
-const Value* Table::find(const Key& k) const {
+const Value* Table::findField(const Key& k) const {
   if (index_) {
     const Index::Slot* s = index_->find(keyId(k));
     return s ? &fields_[s->pos].second : nullptr;
@@ -347,9 +348,25 @@ void Table::rebuildIndex() {
   for (std::uint32_t i = 0; i < fields_.size(); ++i) index_->put(keyId(fields_[i].first), i);
 }
 
+void Table::remask() {
+  keyMask_ = 0;
+  for (const auto& f : fields_) keyMask_ |= keyBit(f.first);
+}
+
 void Table::set(const Key& k, Value v) {
   if (frozen_) reportFrozenWrite(&k);
-  ++fieldsVersion_;
+  const std::uint64_t bit = keyBit(k);
+  if (!(keyMask_ & bit)) {  // a new key: nothing to look for
+    if (v.isNil()) return;  // removing a missing key changes nothing
+    ++fieldsVersion_;
+    keyMask_ |= bit;
+    fields_.emplace_back(k, std::move(v));
+    if (index_ && (index_->used + 1) * 2 <= index_->slots.size())
+      index_->put(keyId(k), static_cast<std::uint32_t>(fields_.size() - 1));
+    else if (fields_.size() >= kIndexFrom)
+      rebuildIndex();  // grows the index to twice the fields
+    return;
+  }
   std::size_t at = fields_.size();
   if (index_) {
     if (const Index::Slot* s = index_->find(keyId(k))) at = s->pos;
@@ -361,15 +378,19 @@ void Table::set(const Key& k, Value v) {
       }
   }
   if (at < fields_.size()) {
+    ++fieldsVersion_;
     if (v.isNil()) {
       fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(at));
       if (index_) rebuildIndex();
+      remask();
     } else {
       fields_[at].second = std::move(v);
     }
     return;
   }
   if (v.isNil()) return;
+  ++fieldsVersion_;
+  keyMask_ |= bit;
   fields_.emplace_back(k, std::move(v));
   if (index_ && (index_->used + 1) * 2 <= index_->slots.size())
     index_->put(keyId(k), static_cast<std::uint32_t>(fields_.size() - 1));
@@ -496,6 +517,7 @@ TableRef Table::listCopy() const {
 TableRef Table::shallowCopy() const {
   TableRef t = make();
   t->fields_ = fields_;
+  t->keyMask_ = keyMask_;
   t->list_ = list_;
   t->index_.reset();
   t->rebuildIndex();
@@ -534,6 +556,7 @@ TableRef Table::deepCopy() const {
     todo.pop_back();
     j.dst->readAsArray = j.src->readAsArray;
     j.dst->fields_ = j.src->fields_;
+    j.dst->keyMask_ = j.src->keyMask_;
     j.dst->list_ = j.src->list_;
     for (auto& f : j.dst->fields_) copyOf(f.second);
     for (auto& x : j.dst->list_) copyOf(x);

@@ -220,7 +220,9 @@ class Table {
   // ---- keyed fields -------------------------------------------------------
   // Reads through a const table give const values: a read-only record hands
   // out no writable nested record.
-  const Value* find(const Key& k) const;
+  const Value* find(const Key& k) const {
+    return (keyMask_ & keyBit(k)) ? findField(k) : nullptr;  // most misses end here
+  }
   Value get(const Key& k);
   const Value get(const Key& k) const;
   bool has(const Key& k) const { return find(k) != nullptr; }
@@ -291,6 +293,7 @@ class Table {
     fields_.clear();
     list_.clear();
     index_.reset();
+    keyMask_ = 0;
     ++fieldsVersion_;
   }
 
@@ -325,7 +328,16 @@ class Table {
 
  private:
   void reportFrozenWrite(const Key* k) const;
+  // One bit of 64 per key: the mask holds the bits of every key present
+  // (and maybe of some removed since), so a read of a missing key usually
+  // ends at one test instead of a walk over the fields.
+  static std::uint64_t keyBit(const Key& k) {
+    return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(k.id()) * 0x9E3779B97F4A7C15ull) >> 58);
+  }
+  void remask();
+  const Value* findField(const Key& k) const;
   void takeOrphans(std::vector<TableRef>& out);
+  std::uint64_t keyMask_ = 0;
   std::uint32_t fieldsVersion_ = 0;
   bool frozen_ = false;
   void rebuildIndex();
