@@ -44,6 +44,8 @@ double hitAmount(double dmg, double strX, int dtype, const HitSource* s, const H
     if (s->dmgmultiply > 0) amount *= s->dmgmultiply;
     if (s->armorpiercing > 0 && t && t->armor > 0) amount = std::floor(amount * (100 + s->armorpiercing) / 100);
   }
+  // A charmed target takes its charm more from every normal hit.
+  if (t && t->charm > 0) amount += t->charm;
   if (t && t->intangible != 0) amount = 1;
   return std::floor(amount);
 }
@@ -59,7 +61,7 @@ double calcDmg(Battle& b, UnitId tid, double dmg, double strX, int dtype, UnitId
   HitTarget target{};
   if (tid != kNoUnit) {
     const Unit& t = b.unit(tid);
-    target = {t.stat(k.intangible), t.stat(k.vulnerable), t.stat(k.vulnerability), t.stat(k.armor)};
+    target = {t.stat(k.intangible), t.stat(k.vulnerable), t.stat(k.vulnerability), t.stat(k.armor), t.stat(k.charm)};
   }
   const HitTarget* aimed = tid == kNoUnit ? nullptr : &target;
   if (sid == kNoUnit) return hitAmount(dmg, strX, dtype, nullptr, aimed);

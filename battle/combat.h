@@ -14,12 +14,13 @@ struct HitSource {
   double str = 0, dmgOnce = 0, weak = 0, dmgmultiply = 0, armorpiercing = 0;
 };
 struct HitTarget {
-  double intangible = 0, vulnerable = 0, vulnerability = 0, armor = 0;
+  double intangible = 0, vulnerable = 0, vulnerability = 0, armor = 0, charm = 0;
 };
 // The hit formula: strength times strX (the sum never below 0), dmgOnce,
 // weak, vulnerable, vulnerability, the damage multiplier, armour piercing,
-// intangible; true and direct damage take only the multiplier. A missing
-// source or target adds nothing of its own. Rounded down.
+// the target's charm added, intangible; true and direct damage take only
+// the multiplier. A missing source or target adds nothing of its own.
+// Rounded down.
 double hitAmount(double dmg, double strX, int dtype, const HitSource* source, const HitTarget* target);
 // The block a record gives its source: dexterity counts dexX times, and
 // frail takes a quarter off (rounded down) unless dexX is 0.

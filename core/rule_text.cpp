@@ -647,11 +647,8 @@ double previewDamage(const Table& rec, const RuleUnit* hero, const RuleUnit* ene
   battle::HitTarget target;
   if (enemy)
     target = {enemy->stat(k::intangible), enemy->stat(k::vulnerable), enemy->stat(k::vulnerability),
-              enemy->stat(k::armor)};
-  double amount =
-      battle::hitAmount(v, cardStrX(rec), damageType(rec), hero ? &source : nullptr, enemy ? &target : nullptr);
-  if (enemy) amount += enemy->stat(k::charm);
-  return amount;
+              enemy->stat(k::armor), enemy->stat(k::charm)};
+  return battle::hitAmount(v, cardStrX(rec), damageType(rec), hero ? &source : nullptr, enemy ? &target : nullptr);
 }
 
 double previewBlock(const Table& rec, const RuleUnit* hero) {

@@ -129,7 +129,7 @@ TEST(Play, StatClearingAfterTheStacksLanded) {
   a.play(R"({"range": "enemy", "dmgByAttrFromTarget": "charm", "nulify": "charm", "vulnerable": 2,
              "once": {"charm": 3, "nulify": "vulnerable"}})",
          foe, a.hero());
-  EXPECT_EQ(a.hp(foe), 95);
+  EXPECT_EQ(a.hp(foe), 90);  // the charm read as damage, and the charm of a charmed target added to the hit
   EXPECT_GT(a.b().gates.conditions, 0);
   a.settle();
   EXPECT_EQ(a.stat(foe, "charm"), 0);  // the 3 of `once` landed first, then it was cleared
