@@ -1,4 +1,5 @@
 #include "catalogue.h"
+#include "pack_relics.h"
 
 #include <atomic>
 #include <mutex>
@@ -207,6 +208,35 @@ void Catalogue::mergeConditions(const Table& packConditions) {
     conditions->set(k, v);
   }
   conditions->freeze();
+}
+
+int addPackRelics(Catalogue& c, const Table& packRelics) {
+  Table::SharedWrite write("a content pack's relics");
+  TableRef list = c.member("relics");
+  TableRef index = c.member("relics_indexes");
+  index->readAsArray = false;
+  auto tagOf = [](const Value& v) -> const std::string* {
+    const Table* t = v.tablePtr();
+    const Value* tag = t ? t->find(k::tag) : nullptr;
+    return tag && tag->isString() && !tag->asString().empty() ? &tag->asString() : nullptr;
+  };
+  int added = 0;
+  for (const Value& v : packRelics.items()) {
+    const std::string* tag = tagOf(v);
+    if (!tag) continue;
+    Key key(*tag);
+    if (index->has(key)) {
+      auto& items = list->mutableItems();
+      for (std::size_t i = items.size(); i-- > 0;) {
+        const std::string* other = tagOf(items[i]);
+        if (other && *other == *tag) items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    list->push(v);
+    index->set(key, v);
+    ++added;
+  }
+  return added;
 }
 
 void Catalogue::normaliseConditionPlays() {

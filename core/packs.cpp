@@ -4,6 +4,7 @@
 
 #include "content/card_obj.h"
 #include "content/catalogue_check.h"
+#include "content/pack_relics.h"
 #include "content/data_relics.h"
 #include "framework/buildflags.h"
 #include "framework/log.h"
@@ -38,29 +39,6 @@ const std::string* tagOf(const Value& v) {
   const Table* t = v.tablePtr();
   const Value* tag = t ? t->find(kTag()) : nullptr;
   return tag && tag->isString() && !tag->asString().empty() ? &tag->asString() : nullptr;
-}
-
-int addPackRelics(Catalogue& c, const Table& pack) {
-  TableRef list = c.member("relics");
-  TableRef index = c.member("relics_indexes");
-  index->readAsArray = false;
-  int added = 0;
-  for (const Value& v : pack.items()) {
-    const std::string* tag = tagOf(v);
-    if (!tag) continue;
-    Key k(*tag);
-    if (index->has(k)) {
-      auto& items = list->mutableItems();
-      for (std::size_t i = items.size(); i-- > 0;) {
-        const std::string* other = tagOf(items[i]);
-        if (other && *other == *tag) items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-    }
-    list->push(v);
-    index->set(k, v);
-    ++added;
-  }
-  return added;
 }
 
 std::string lowerId(std::string_view s) { return get_name_id(s); }

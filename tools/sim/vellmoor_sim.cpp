@@ -19,6 +19,7 @@
 
 #include "battle/simulator.h"
 #include "content/catalogue.h"
+#include "content/pack_relics.h"
 #include "framework/value_json.h"
 #include "platform/files.h"
 
@@ -92,6 +93,28 @@ std::vector<vm::TableRef> packHeroes(const std::string& root) {
   return out;
 }
 
+// The conditions, cards and relics of those packs, as the game's start-up
+// merges them into the catalogue (a hero's own relic may live there).
+void mergePacks(vm::Catalogue& cat, const std::string& root) {
+  auto list = jsonFile(root + "/stuff/_mods_list.json");
+  if (!list) return;
+  vm::Table::SharedWrite write("the content packs");
+  for (const vm::Value& p : (*list)->items()) {
+    const vm::Table* pack = p.tablePtr();
+    if (!pack) continue;
+    const std::string stem = root + "/stuff/";
+    const std::string name = pack->str("pack");
+    if (auto cons = jsonFile(stem + "conditions_" + name + ".json")) cat.mergeConditions(**cons);
+    for (int n = 1; n <= 9; ++n) {
+      auto cards = jsonFile(stem + "cards_" + name + "_" + std::to_string(n) + ".json");
+      if (!cards) break;
+      cat.addPackCards(**cards);
+    }
+    if (auto relics = jsonFile(stem + "relics_" + name + ".json")) vm::addPackRelics(cat, **relics);
+  }
+  cat.freeze();
+}
+
 struct Tally {
   int battles = 0, wins = 0, stalls = 0;
   double turns = 0, hpLeft = 0, hpMax = 0;
@@ -136,6 +159,7 @@ int main(int argc, char** argv) {
   vm::CatalogueSource src;
   src.read = [&](const std::string& file) { return vm::platform::readPath(dir + "/" + file); };
   vm::Catalogue cat = vm::loadCatalogueFrom(src, false);
+  mergePacks(cat, o.root);
   cat.fillPotionIndex();  // as the game's start-up prepares it
   cat.normaliseConditionPlays();
   if (cat.member("enemies")->size() == 0) {
