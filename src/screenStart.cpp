@@ -154,7 +154,9 @@ void StartScreen::tapHead(std::size_t i) {
   const StartHead& h = heads[i];
   const Table& heroRec = *h.hero;
   double s = scaleGraphics, W = contentW, H = contentH;
-  double cx = W * 3 / 4;
+  // The panel's texts (230 wide) stay inside a narrow window, as its
+  // buttons do.
+  double cx = std::min(W * 3 / 4, W - 125 * s);
 
   clearPanel();
   hero = h.hero;

@@ -22,9 +22,15 @@ vm::ConstTableRef squadAt(const char* list, std::size_t i) {
   return l->at((i % l->size()) + 1).asTable();
 }
 
+// Two mech heroes, as when the mech hero was the only one shipped: a
+// hero whose relic heals when the battle is won heals on its own device
+// only, after the verdict, so the field states compared below would part.
 std::vector<vm::ConstTableRef> twoHeroes() {
   const auto& all = shippedHeroes();
-  return {all.front(), all.size() > 1 ? all[1] : all.front()};
+  vm::ConstTableRef mech = all.front();
+  for (const auto& h : all)
+    if (h->str("class") == "mech") mech = h;
+  return {mech, mech};
 }
 
 struct Seeded {

@@ -56,13 +56,19 @@ TEST(Simulator, EverySquadIsFoughtToAVerdictByEveryHero) {
   bt::SimLimits limits;
   limits.frames = 200'000;  // about an hour of play
   int battles = 0;
-  for (const vm::TableRef& hero : shippedHeroes()) {
-    vm::TableRef run = bt::runForHero(cat, *hero);
+  // Twenty seeds a squad, shared out among the heroes in turn (eight
+  // heroes times twenty would take too long for one test).
+  std::vector<vm::TableRef> runs;
+  for (const vm::TableRef& hero : shippedHeroes()) runs.push_back(bt::runForHero(cat, *hero));
+  {
     for (const auto& [list, ptype] : kLists)
       for (const vm::Value& v : const_cast<vm::Catalogue&>(cat).member(list)->items()) {
         const vm::Table& squad = *v.tablePtr();
         vm::TableRef point = bt::pointForSquad(ptype, squad);
         for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+          const std::size_t h = static_cast<std::size_t>(seed - 1) % runs.size();
+          const vm::TableRef& hero = shippedHeroes()[h];
+          const vm::TableRef& run = runs[h];
           bt::SimResult r = bt::simulate(cat, *run, *point, seed, bt::Policy::Greedy, limits, hero);
           ++battles;
           ASSERT_NE(r.verdict, bt::Verdict::None)

@@ -150,9 +150,10 @@ TEST_F(CardView, TheHerosPowersRewriteTheCardsTheyAffect) {
   EXPECT_EQ(dumpJson(Value::readOnly(shipped)), before);
 }
 
+// Classes of the test's own: every card class of the game has its shipped hero.
 TEST_F(CardView, TheFrameColourFollowsHeroPlayerColoursAndTheWindowsClass) {
-  addHero("violet", 40);
-  addHero("green", std::nullopt);
+  addHero("umber", 40);
+  addHero("sage", std::nullopt);
   struct Case {
     const char* what;
     const char* card;
@@ -160,30 +161,30 @@ TEST_F(CardView, TheFrameColourFollowsHeroPlayerColoursAndTheWindowsClass) {
     const char* profile;
     double hue, sat;
   } cases[] = {
-      {"no hero of the class", R"({"tag":"X","class":"red","ctype":1})", {}, "{}", 0, 1},
-      {"the hero's hue, turned back", R"({"tag":"X","class":"violet","ctype":1})", {}, "{}", -40, 1},
-      {"a hero without a hue", R"({"tag":"X","class":"green","ctype":1})", {}, "{}", 0, 1},
+      {"no hero of the class", R"({"tag":"X","class":"ochre","ctype":1})", {}, "{}", 0, 1},
+      {"the hero's hue, turned back", R"({"tag":"X","class":"umber","ctype":1})", {}, "{}", -40, 1},
+      {"a hero without a hue", R"({"tag":"X","class":"sage","ctype":1})", {}, "{}", 0, 1},
       {"a colourless card in a window of class none", R"({"tag":"X","class":"none","ctype":2})", "none", "{}", 0, 0},
       {"a colourless card in the hand", R"({"tag":"X","class":"none","ctype":2})", {}, "{}", 0, 1},
-      {"the player's colour of the type", R"({"tag":"X","class":"violet","ctype":2})", {},
-       R"({"custom_ccc_violet_2":{"hue":120}})", 120, 1},
-      {"the type colour's saturation", R"({"tag":"X","class":"violet","ctype":2})", {},
-       R"({"custom_ccc_violet_2":{"saturate":0.5}})", 0, 0.5},
-      {"another type keeps the hero's", R"({"tag":"X","class":"violet","ctype":1})", {},
-       R"({"custom_ccc_violet_2":{"hue":120}})", -40, 1},
-      {"the skin set's card colour", R"({"tag":"X","class":"violet","ctype":1})", {},
-       R"({"custom_scin_violet_set":2,"custom_scin_violet_cards2":{"hue":200,"saturate":1.5}})", 200, 1.5},
-      {"the default set is 1", R"({"tag":"X","class":"violet","ctype":1})", {},
-       R"({"custom_scin_violet_cards1":{"hue":10}})", 10, 1},
-      {"the type colour wins over the skin", R"({"tag":"X","class":"violet","ctype":1})", {},
-       R"({"custom_ccc_violet_1":{"hue":90},"custom_scin_violet_cards1":{"hue":10}})", 90, 1},
-      {"no player colours without a hero", R"({"tag":"X","class":"red","ctype":1})", {},
-       R"({"custom_ccc_red_1":{"hue":90}})", 0, 1},
+      {"the player's colour of the type", R"({"tag":"X","class":"umber","ctype":2})", {},
+       R"({"custom_ccc_umber_2":{"hue":120}})", 120, 1},
+      {"the type colour's saturation", R"({"tag":"X","class":"umber","ctype":2})", {},
+       R"({"custom_ccc_umber_2":{"saturate":0.5}})", 0, 0.5},
+      {"another type keeps the hero's", R"({"tag":"X","class":"umber","ctype":1})", {},
+       R"({"custom_ccc_umber_2":{"hue":120}})", -40, 1},
+      {"the skin set's card colour", R"({"tag":"X","class":"umber","ctype":1})", {},
+       R"({"custom_scin_umber_set":2,"custom_scin_umber_cards2":{"hue":200,"saturate":1.5}})", 200, 1.5},
+      {"the default set is 1", R"({"tag":"X","class":"umber","ctype":1})", {},
+       R"({"custom_scin_umber_cards1":{"hue":10}})", 10, 1},
+      {"the type colour wins over the skin", R"({"tag":"X","class":"umber","ctype":1})", {},
+       R"({"custom_ccc_umber_1":{"hue":90},"custom_scin_umber_cards1":{"hue":10}})", 90, 1},
+      {"no player colours without a hero", R"({"tag":"X","class":"ochre","ctype":1})", {},
+       R"({"custom_ccc_ochre_1":{"hue":90}})", 0, 1},
       {"class any is the run's class", R"({"tag":"X","class":"any","ctype":1})", {}, "{}", -40, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    run->set(k::class_, "violet");
+    run->set(k::class_, "umber");
     replaceContents(*save_obj(), *parseJson(c.profile)->asTable());
     auto v = view(record(c.card), nullptr, c.cls);
     EXPECT_DOUBLE_EQ(v->frameHue, c.hue);

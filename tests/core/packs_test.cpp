@@ -8,13 +8,21 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "content/card_obj.h"
+#include "content/catalogue_check.h"
 #include "content/catalogue_fixture.h"
 #include "content/lang_bridge.h"
+#include "battle/simulator.h"
+#include "core/act_map.h"
+#include "core/loot.h"
+#include "core/map_visit.h"
 #include "core/records.h"
+#include "core/relics.h"
+#include "core/run_reset.h"
 #include "framework/buildflags.h"
 #include "framework/hooks.h"
 #include "framework/log.h"
@@ -248,11 +256,95 @@ TEST_F(Packs, EventsGetTheirMessagesOnce) {
   setDocumentsDir("");
 }
 
-TEST(PacksShipped, TheShippedPackBringsItsHero) {
-  Catalogue c = vmtest::CatalogueDir().load();
+// The shipped packs bring one hero of every card class, in the order the
+// start screen unlocks them; what they bring passes the check pass, and
+// every hero is made of what the catalogue holds: starting cards of its
+// class (or the shared ones), starting relics, conditions with an entry,
+// and an art set of its own.
+TEST(PacksShipped, EveryCardClassHasItsHeroMadeOfTheCatalogue) {
+  Catalogue c = loadCatalogue({.dir = "", .report = false});
   log_texts().clear();
   loadContentPacks(c, resourcePackReader());
-  ASSERT_GE(c.member("heroes")->size(), 1u);
-  EXPECT_EQ(c.member("heroes")->at(1).get("class").asString(), "mech");
-  EXPECT_EQ(log_texts().front(), "loaded mod \"mech\" by Vellmoor, cards: 0, heroes:1, relics:0, cons:0");
+  EXPECT_TRUE(checkPackRecords(c).empty()) << checkPackRecords(c).front().text();
+  const std::vector<std::string> classes = {"red", "green", "mech", "blue", "blood", "fire", "violet", "voodoo"};
+  TableRef list = c.member("heroes");
+  ASSERT_EQ(list->size(), classes.size());
+  ASSERT_EQ(log_texts().size(), classes.size());
+  std::set<std::string> tags, skins;
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    const Table& hero = *list->at(i + 1).tablePtr();
+    const std::string tag = hero.str(VM_KEY("tag"));
+    SCOPED_TRACE(tag);
+    EXPECT_EQ(hero.str(VM_KEY("class")), classes[i]);
+    EXPECT_TRUE(tags.insert(tag).second);
+    EXPECT_GT(hero.num(VM_KEY("hp")), 0);
+    EXPECT_GT(hero.num(VM_KEY("money")), 0);
+    // Ten cards: the shared starters and the class's own, none of another class.
+    ConstTableRef deck = hero.tbl(VM_KEY("deck"));
+    ASSERT_TRUE(deck);
+    EXPECT_EQ(deck->size(), 10u);
+    bool own = false;
+    for (const Value& t : deck->items()) {
+      ConstTableRef card = c.findCard(t.asString());
+      ASSERT_TRUE(card) << t.asString();
+      std::string cls = card->str(VM_KEY("class"));
+      EXPECT_TRUE(cls == "any" || cls == classes[i]) << t.asString() << " is " << cls;
+      own = own || cls == classes[i];
+    }
+    EXPECT_TRUE(own) << "no card of the class";
+    ConstTableRef relics = hero.tbl(VM_KEY("relics"));
+    ASSERT_TRUE(relics && relics->size() >= 1);
+    for (const Value& t : relics->items()) {
+      const Value* r = c.member("relics_indexes")->find(Key(t.asString()));
+      ASSERT_TRUE(r && r->tablePtr()) << t.asString();
+      EXPECT_EQ(r->tablePtr()->num(VM_KEY("rarity")), 0) << t.asString() << " is no starting relic";
+    }
+    if (ConstTableRef cons = hero.tbl(VM_KEY("conditions"))) {
+      for (const auto& [k, v] : cons->fields()) EXPECT_TRUE(c.conditions->has(k)) << k.str();
+    }
+    for (const char* key : {"scin", "scin2"}) {
+      std::string skin = hero.str(Key(key));
+      if (skin.empty()) continue;
+      EXPECT_TRUE(skins.insert(skin).second) << skin;
+      EXPECT_TRUE(std::filesystem::exists(std::string(VM_SOURCE_DIR) + "/image/units/" + skin + ".png")) << skin;
+    }
+  }
+  EXPECT_EQ(log_texts().front(), "loaded mod \"red\" by Vellmoor, cards: 0, heroes:1, relics:0, cons:0");
+}
+
+// Every shipped hero starts a run as the game starts one (deck, loot,
+// the first map, its starting relics) and wins the first battle of the
+// map under the simulator's greedy policy for most seeds.
+TEST(PacksShipped, EveryHeroWinsItsFirstBattleForMostSeeds) {
+  Catalogue c = loadCatalogue({.dir = "", .report = false});
+  prepareCatalogue(c, resourcePackReader());
+  installCatalogue(std::move(c));
+  setRecordDefaults();
+  setToastSink([](std::string_view) {});
+  ASSERT_EQ(heroes()->size(), 8u);
+  for (const Value& hv : heroes()->items()) {
+    ConstTableRef hero = hv.asTable();
+    SCOPED_TRACE(hero->str(VM_KEY("tag")));
+    int won = 0;
+    const int seeds = 10;
+    for (int seed = 1; seed <= seeds; ++seed) {
+      login_ini(*hero);
+      runRng().seed(static_cast<std::uint64_t>(seed));
+      fillCardLoot();
+      map_rebuild(1);
+      for (const Value& r : hero->tbl(VM_KEY("relics"))->items()) addRelic(r.asString());
+      TableRef map = login_obj()->tbl(VM_KEY("map"));
+      const Table* point = nullptr;
+      for (std::size_t i : playablePoints(*map))
+        if (!point && map->tbl(VM_KEY("points"))->at(i).tablePtr()->str(VM_KEY("ptype")) == "battle")
+          point = map->tbl(VM_KEY("points"))->at(i).tablePtr();
+      ASSERT_TRUE(point) << "no battle to start the map";
+      battle::SimResult r = battle::simulate(catalogue(), *login_obj(), *point, static_cast<std::uint64_t>(seed),
+                                             battle::Policy::Greedy, {}, hero);
+      won += r.verdict == battle::Verdict::Victory;
+    }
+    EXPECT_GE(won, seeds * 8 / 10);
+  }
+  setToastSink(nullptr);
+  installCatalogue(Catalogue());
 }

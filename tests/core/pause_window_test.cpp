@@ -164,35 +164,36 @@ TEST_F(Pause, CardSizesStepWithinBoundsAndAreSavedEachTime) {
   EXPECT_NEAR(settings()->num(k::cardScaleMin), before + 0.05, 1e-9);
 }
 
+// A class of the test's own: every card class of the game has its shipped hero.
 TEST_F(Pause, TypeColoursToggleBetweenARandomHueAndTheHeros) {
-  run->set(k::class_, "violet");
+  run->set(k::class_, "umber");
   auto p = open();
   EXPECT_TRUE(p->colourIcons.empty());  // no hero of the class: no colours
   bar->pause_switch();
-  addHero("violet", 30);
+  addHero("umber", 30);
   int remakes = 0;
   bar->remakeCards = [&] { ++remakes; };
   p = open();
   ASSERT_EQ(p->colourIcons.size(), 6u);
-  EXPECT_DOUBLE_EQ(typeColourHue("violet", 2), -30);
+  EXPECT_DOUBLE_EQ(typeColourHue("umber", 2), -30);
   tap(p->colourIcons[1]->obj);
-  ConstTableRef entry = std::const_pointer_cast<const Table>(save_obj())->tbl(Key(std::string("custom_ccc_violet_2")));
+  ConstTableRef entry = std::const_pointer_cast<const Table>(save_obj())->tbl(Key(std::string("custom_ccc_umber_2")));
   ASSERT_TRUE(entry);
   double hue = entry->num(k::hue);
   EXPECT_GE(hue, 1);
   EXPECT_LE(hue, 360);
   EXPECT_DOUBLE_EQ(p->colourIcons[1]->body->fillEffect()->get("angle"), hue);
   tap(p->colourIcons[1]->obj);
-  EXPECT_FALSE(save_obj()->find(Key(std::string("custom_ccc_violet_2"))));
+  EXPECT_FALSE(save_obj()->find(Key(std::string("custom_ccc_umber_2"))));
   EXPECT_DOUBLE_EQ(p->colourIcons[1]->body->fillEffect()->get("angle"), -30);
   EXPECT_EQ(remakes, 2);
   // A random hue equal to the hero's: the next tap draws another.
-  save_obj()->set(Key(std::string("custom_ccc_violet_3")), Table::record({{k::hue, -30}}));
+  save_obj()->set(Key(std::string("custom_ccc_umber_3")), Table::record({{k::hue, -30}}));
   p->tapColour(3);
-  EXPECT_TRUE(save_obj()->find(Key(std::string("custom_ccc_violet_3"))));
+  EXPECT_TRUE(save_obj()->find(Key(std::string("custom_ccc_umber_3"))));
   // The card views show the colour.
-  save_obj()->set(Key(std::string("custom_ccc_violet_1")), Table::record({{k::hue, 99}}));
-  auto v = createCardMC(facemc, Table::record({{k::tag, "Strike"}, {k::class_, "violet"}, {k::ctype, 1}}));
+  save_obj()->set(Key(std::string("custom_ccc_umber_1")), Table::record({{k::hue, 99}}));
+  auto v = createCardMC(facemc, Table::record({{k::tag, "Strike"}, {k::class_, "umber"}, {k::ctype, 1}}));
   EXPECT_DOUBLE_EQ(v->frameHue, 99);
 }
 

@@ -1,5 +1,5 @@
 // The game started headless (the start-up's steps, a stand-in menu), a run
-// of the shipped hero, and battles opened through the scene switcher with
+// of the shipped mech hero, and battles opened through the scene switcher with
 // the real battle screen, with helpers to drive them.
 #pragma once
 
@@ -68,12 +68,17 @@ class BattleScreenFixture : public ::testing::Test {
     vm::playerName = oldPlayer;
   }
 
-  // A run of the shipped hero at act 1 (by default the profile has seen
-  // the first battle's tutorial).
+  // A run of the mech hero, the one these battles are written for, at act
+  // 1 (by default the profile has seen the first battle's tutorial).
   void startRun(bool tutorialSeen = true) {
     vm::TableRef hs = vm::heroes();
     ASSERT_TRUE(hs && hs->size() > 0);
     const vm::Table* hero = hs->at(1).tablePtr();
+    for (const vm::Value& h : hs->items())
+      if (h.tablePtr() && h.tablePtr()->str(vm::k::class_) == "mech") {
+        hero = h.tablePtr();
+        break;
+      }
     ASSERT_TRUE(hero);
     vm::login_ini(*hero);
     vm::fillCardLoot();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -19,6 +20,7 @@
 #include "core/stats.h"
 #include "framework/value_json.h"
 #include "screen_fixture.h"
+#include "support/profiles.h"
 
 using namespace vm;
 
@@ -54,6 +56,9 @@ class Start : public vmtest::ScreenFixture {
     std::ofstream(docs + "/" + name, std::ios::binary) << text;
   }
   bool exists(const std::string& file) const { return std::filesystem::exists(docs + "/" + file); }
+  void unlockHeroMark(const Table& hero) {
+    save_obj()->tbl(k::unlocks)->set(Key("hero_" + hero.str(k::class_)), true);
+  }
   void unlockShiva() {
     TableRef unlocks = save_obj()->tbl(k::unlocks);
     unlocks->set(Key("hero_mech"), true);
@@ -280,6 +285,151 @@ TEST_F(Start, ARenameSavesTheProfileAlone) {
   st = open();
   tap(st->heads[shiva(st)].btn);
   EXPECT_EQ(st->name->text, "Ada");
+}
+
+// The eight shipped heroes, one of each class, hang in the pack list's
+// order. With the three-class profile the first three are unlocked and
+// their padlocks open one after another; each panel offers what its
+// class's run file allows; a diamond unlocks the next hero: its run starts,
+// or, when its class has a live run, the screen is built again.
+TEST_F(Start, EightHeroesOpenInOrderAndEachPanelOffersWhatItsRunFileAllows) {
+  vmtest::giveThreeClassWins(*save_obj());
+  save_obj()->set(k::diamonds, 1);
+  put("save_green.json",
+      R"({"class":"green","tag":"Wren","money":40,"dead":false,"deck":[{"tag":"Strike"}],"map":{"lvl":3}})");
+  put("save_mech.json", R"({"class":"mech","tag":"Shiva","money":44,"dead":true})");
+  put("save_fire.json", R"({"class":"fire","tag":"Kindra","money":12,"dead":false,"deck":[],"map":{"lvl":2}})");
+  show_start();
+  StartScreen* st = nullptr;
+  for (int i = 0; i < 60 && !st; ++i) {
+    kit.frame();
+    if (scene() && scene()->name == "start") st = startScreenOf(*scene());
+  }
+  ASSERT_TRUE(st);
+  const std::vector<std::string> order = {"Frontier", "Wren",   "Shiva", "Miss Fortune",
+                                          "Blood Mage", "Kindra", "Demon", "Shaman"};
+  std::vector<std::size_t> at;  // the heads of the eight, in the row's order
+  for (std::size_t i = 0; i < st->heads.size(); ++i)
+    if (std::find(order.begin(), order.end(), st->heads[i].hero->str(k::tag)) != order.end()) at.push_back(i);
+  ASSERT_EQ(at.size(), order.size());
+  for (std::size_t j = 0; j < at.size(); ++j) {
+    EXPECT_EQ(st->heads[at[j]].hero->str(k::tag), order[j]);
+    if (j) {
+      EXPECT_LT(st->heads[at[j - 1]].group->x, st->heads[at[j]].group->x);
+    }
+  }
+  // The unlocked heads' pictures come back one after another, 200 ms apart.
+  std::vector<double> shown(3, -1);
+  for (int f = 0; f < 240; ++f) {
+    for (std::size_t j = 0; j < 3; ++j)
+      if (shown[j] < 0 && st->heads[at[j]].head->alpha > 0) shown[j] = kit.now();
+    kit.frame();
+  }
+  for (std::size_t j = 0; j < 3; ++j) ASSERT_GE(shown[j], 0) << order[j];
+  EXPECT_NEAR(shown[1] - shown[0], 200, 40);
+  EXPECT_NEAR(shown[2] - shown[1], 200, 40);
+
+  enum class Offer { Start, Continue, Unlock };
+  struct Case {
+    const char* tag;
+    Offer offer;
+    const char* hint;  // Continue's
+  };
+  const std::string act = get_txt("cards") + ": 1, " + get_txt("act") + ": 3";
+  const Case cases[] = {
+      {"Frontier", Offer::Start, nullptr},      {"Wren", Offer::Continue, act.c_str()},
+      {"Shiva", Offer::Start, nullptr},         {"Miss Fortune", Offer::Unlock, nullptr},
+      {"Blood Mage", Offer::Unlock, nullptr},   {"Kindra", Offer::Unlock, nullptr},
+      {"Demon", Offer::Unlock, nullptr},        {"Shaman", Offer::Unlock, nullptr},
+  };
+  for (std::size_t j = 0; j < order.size(); ++j) {
+    const Case& c = cases[j];
+    SCOPED_TRACE(c.tag);
+    StartHead& h = st->heads[at[j]];
+    EXPECT_EQ(h.unlocked, c.offer != Offer::Unlock);
+    EXPECT_EQ(h.padlock != nullptr, c.offer == Offer::Unlock);
+    tap(h.btn);
+    EXPECT_EQ(chosenHero().get(), h.hero.get());
+    EXPECT_EQ(st->unlockBtn != nullptr, c.offer == Offer::Unlock);
+    if (c.offer == Offer::Unlock) {
+      EXPECT_FALSE(st->startBtn);
+      EXPECT_FALSE(st->unlockBtn->hint);  // the diamond is there
+      continue;
+    }
+    ASSERT_TRUE(st->startBtn && st->continueBtn);
+    EXPECT_EQ(static_cast<platform::Text&>(*st->startBtn->dtxt).text(),
+              get_txt(c.offer == Offer::Continue ? "restart" : "start"));
+    EXPECT_EQ(st->continueBtn->isEnabled(), c.offer == Offer::Continue);
+    EXPECT_EQ(st->continueBtn->hint.value_or(""), c.hint ? c.hint : "");
+  }
+
+  // The diamond on Kindra, whose class has a live run: the screen is built
+  // again with her unlocked, and no run starts.
+  tap(st->heads[at[5]].btn);
+  tap(st->unlockBtn);
+  StartScreen* again = nullptr;
+  for (int i = 0; i < 80 && !again; ++i) {
+    kit.frame();
+    if (scene() && scene()->name == "start" && startScreenOf(*scene()) != st) again = startScreenOf(*scene());
+  }
+  ASSERT_TRUE(again);
+  EXPECT_EQ(save_obj()->num(k::diamonds), 0);
+  EXPECT_TRUE(again->heads[at[5]].unlocked);
+  EXPECT_TRUE(save_obj()->tbl(k::unlocks)->flag(Key("scin_" + again->heads[at[5]].hero->str(k::scin))));
+  EXPECT_EQ(standIns.count("src/screenEvent"), 0u);
+  // No diamond left for the Blood Mage: a toast and nothing changes; with
+  // one, her run starts at once.
+  kit.frames(60);
+  tap(again->heads[at[4]].btn);
+  ASSERT_TRUE(again->unlockBtn);
+  EXPECT_EQ(again->unlockBtn->hint.value_or(""), get_txt("diamonds_hint"));
+  tap(again->unlockBtn);
+  EXPECT_TRUE(toasted(notEnoughDiamondsText()));
+  EXPECT_FALSE(save_obj()->tbl(k::unlocks)->flag(Key("hero_blood")));
+  save_obj()->set(k::diamonds, 1);
+  tap(again->heads[at[4]].btn);
+  tap(again->unlockBtn);
+  ASSERT_TRUE(built("src/screenEvent"));
+  EXPECT_EQ(login_obj()->str(k::tag), "Blood Mage");
+  EXPECT_TRUE(save_obj()->tbl(k::unlocks)->flag(Key("hero_blood")));
+}
+
+// The eight heroes at 1280x720: a first launch (every padlock shut, the
+// welcome tutorial), and every hero unlocked with a panel open. The heads
+// stay in the window and apart; the panel's buttons stay on screen.
+TEST_F(Start, LooksRightWithEightHeroes) {
+  for (bool all : {false, true}) {
+    save_obj()->set(k::unlocks, Table::make());
+    if (all)
+      for (const Value& h : heroes()->items()) unlockHeroMark(*h.tablePtr());
+    StartScreen* st = open();
+    ASSERT_TRUE(st);
+    kit.advance(3500);  // the padlocks (or the tutorial) settle
+    if (all) {
+      for (const StartHead& h : st->heads)
+        if (h.hero->str(k::tag) == "Demon") tap(h.btn);
+      kit.advance(500);
+      ASSERT_TRUE(st->startBtn);
+      for (const BtnRef& b : {st->startBtn, st->continueBtn}) {
+        auto r = b->obj->contentBounds();
+        EXPECT_GE(r.xMin, 0);
+        EXPECT_LE(r.xMax, contentW);
+        EXPECT_LE(r.yMax, contentH);
+      }
+    }
+    for (std::size_t i = 0; i < st->heads.size(); ++i) {
+      auto r = st->heads[i].group->contentBounds();
+      EXPECT_GE(r.xMin, 0);
+      EXPECT_LE(r.xMax, contentW);
+      if (i) {
+        EXPECT_LE(st->heads[i - 1].group->contentBounds().xMax, r.xMin + 1e-6);
+      }
+    }
+    std::string name = std::string("start_") + (all ? "unlocked" : "first") + "_1280.png";
+    ASSERT_TRUE(kit.screenshot(docs + "/" + name));
+    std::filesystem::copy_file(docs + "/" + name, std::string(VM_TEST_DIR) + "/../build-test/tests/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 TEST_F(Start, TheRowIsCentredOverTheHeroesShown) {

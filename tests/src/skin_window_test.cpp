@@ -46,14 +46,14 @@ class Skins : public vmtest::ScreenFixture {
     ScreenFixture::TearDown();
     art::game_art().reset();
   }
-  // The start screen with Shiva's panel, then the window.
-  SkinWindow* open() {
+  // The start screen with the hero's panel (Shiva's), then the window.
+  SkinWindow* open(const std::string& tag = "Shiva") {
     show_start();
     auto s = waitFor("start");
     if (!s) return nullptr;
     st = startScreenOf(*s);
     for (StartHead& h : st->heads)
-      if (h.hero->str(k::tag) == "Shiva") tap(h.btn);
+      if (h.hero->str(k::tag) == tag) tap(h.btn);
     EXPECT_EQ(st->iconBtns.size(), 4u);
     if (st->iconBtns.empty()) return nullptr;
     tap(st->iconBtns[0]);
@@ -244,6 +244,26 @@ TEST_F(Skins, ALockedFigureCostsTwoDiamondsAtOk) {
   EXPECT_EQ(static_cast<platform::Text&>(*w->ok->dtxt).text(), get_txt("ok"));
   tap(w->ok);
   EXPECT_EQ(save_obj()->num(k::diamonds), 0);
+}
+
+// Every hero's window shows its own figure and its second skin (the
+// warrior for a hero without one); the violet hero's window at 1280x720.
+TEST_F(Skins, EveryHeroShowsItsOwnFigures) {
+  for (const Value& v : heroes()->items()) {
+    const Table& hero = *v.tablePtr();
+    if (hero.str(k::state) != "done") continue;  // the shipped heroes
+    SCOPED_TRACE(hero.str(k::tag));
+    save_obj()->tbl(k::unlocks)->set(Key("hero_" + hero.str(k::class_)), true);
+    SkinWindow* w = open(hero.str(k::tag));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->skins[0], hero.str(k::scin));
+    EXPECT_EQ(w->skins[1], hero.has(Key("scin2")) ? hero.str(Key("scin2")) : std::string("warrior"));
+    w->closeMe();
+  }
+  SkinWindow* w = open("Demon");
+  ASSERT_TRUE(w);
+  kit.frames(30);
+  shot("skin_window_demon_1280.png");
 }
 
 TEST_F(Skins, EscapeClearsThePanelAndTheWindowStays) {

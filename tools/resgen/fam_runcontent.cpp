@@ -3,6 +3,7 @@
 // the events' avatar, the tavern options of rest relics, and the relic
 // rows of the art table (tools/art/relics.tsv, which the unit family
 // merges into data/units.xml).
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -112,7 +113,17 @@ void runContent() {
   std::ostringstream arts;
   arts << "# Relic art: art number<TAB>the relic's second name (shown with the relic-names option).\n"
           "# Made by the resource generator's runcontent family.\n";
+  // The catalogue's relics, then those the shipped content packs bring
+  // (stuff/relics_<pack>.json), in file-name order.
   nlohmann::json relics = readModule("data_relics")["relics"];
+  std::vector<fs::path> packRelics;
+  for (const auto& entry : fs::directory_iterator(sourcePath("stuff"))) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("relics_", 0) == 0 && entry.path().extension() == ".json") packRelics.push_back(entry.path());
+  }
+  std::sort(packRelics.begin(), packRelics.end());
+  for (const fs::path& p : packRelics)
+    for (const auto& r : nlohmann::json::parse(readWhole(p.string()))) relics.push_back(r);
   for (const auto& r : relics) {
     // "picture" or "picture<TAB>RRGGBB": a relic of its own colour (the
     // three skulls are told apart by theirs) instead of its tier's.

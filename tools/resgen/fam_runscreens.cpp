@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -164,18 +165,22 @@ void leaderboard() {
   };
   for (const B& b : builds) manifest.png(badge(b.icon, rgb(b.face), 42), std::string("gfx/builds/") + b.build + ".png");
 
-  // A head for the art set of every hero the shipped content packs bring.
-  std::vector<std::string> scins;
+  // A head for the art set of every hero the shipped content packs bring:
+  // the class's picture on the class's colour, so that the start screen's
+  // row tells the heroes apart (a second skin's head is a shade darker).
+  std::map<std::string, std::pair<std::string, bool>> scins;  // skin -> class, second skin
   for (const auto& entry : fs::directory_iterator(sourcePath("stuff"))) {
     std::string name = entry.path().filename().string();
     if (name.rfind("hero_", 0) != 0 || entry.path().extension() != ".json") continue;
     auto hero = nlohmann::json::parse(readWhole(entry.path().string()));
     for (const char* k : {"scin", "scin2"})
-      if (hero.contains(k) && hero[k].is_string()) scins.push_back(hero[k]);
+      if (hero.contains(k) && hero[k].is_string())
+        scins.emplace(hero[k].get<std::string>(), std::make_pair(hero.value("class", ""), k[4] == '2'));
   }
-  std::sort(scins.begin(), scins.end());
-  scins.erase(std::unique(scins.begin(), scins.end()), scins.end());
-  for (const auto& scin : scins) manifest.png(badge("visored-helm", rgb(0x7a3f5c), 28), "image/heads/" + scin + ".png");
+  for (const auto& [scin, cls] : scins) {
+    HeroLook look = heroLook(cls.first);
+    manifest.png(badge(look.icon, shade(look.colour, cls.second ? 0.45 : 0.7), 28), "image/heads/" + scin + ".png");
+  }
 }
 
 void runScreens() {
