@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "battle/commands.h"
+#include "battle/sim_planner.h"
 #include "battle/turn_flow.h"
 #include "content/card_obj.h"
 #include "content/data_relics.h"
@@ -45,7 +46,7 @@ UnitId weakest(const Battle& b, const std::vector<UnitId>& targets) {
 // The picks a policy gives a window: the fewest for the greedy one, a
 // random fitting set for the random one.
 Picks windowPicks(const Decision& d, Policy policy, Rng& gen) {
-  if (policy == Policy::Greedy || d.options() == 0) return fewestPicks(d);
+  if (policy != Policy::Random || d.options() == 0) return fewestPicks(d);
   std::vector<int> all(d.options());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
   for (std::size_t n = all.size(); n >= 2; --n)
@@ -55,17 +56,6 @@ Picks windowPicks(const Decision& d, Policy policy, Rng& gen) {
   return all;
 }
 
-void applyLogin(Table& run, const Table& login) {
-  for (const auto& [key, v] : login.fields()) {
-    const Value* cur = run.find(key);
-    if (v.isNumber() && cur && cur->isNumber()) {
-      run.set(key, cur->asNumber() + v.asNumber());
-      if (key == k::hpmax) run.set(k::hp, run.num(k::hp) + v.asNumber());
-    } else {
-      run.set(key, v);
-    }
-  }
-}
 
 // The run a simulated battle may change: its fields, its nested tables one
 // level down and each run-deck card are its own; what lies deeper (a
@@ -86,7 +76,32 @@ TableRef runCopy(const Table& run) {
 
 }  // namespace
 
-const char* policyName(Policy p) { return p == Policy::Greedy ? "greedy" : "random"; }
+void applyRunLogin(Table& run, const Table& login) {
+  for (const auto& [key, v] : login.fields()) {
+    const Value* cur = run.find(key);
+    if (v.isNumber() && cur && cur->isNumber()) {
+      run.set(key, cur->asNumber() + v.asNumber());
+      if (key == k::hpmax) run.set(k::hp, run.num(k::hp) + v.asNumber());
+    } else {
+      run.set(key, v);
+    }
+  }
+}
+
+const char* policyName(Policy p) {
+  switch (p) {
+    case Policy::Greedy: return "greedy";
+    case Policy::Planner: return "planner";
+    case Policy::Random: break;
+  }
+  return "random";
+}
+
+std::optional<Policy> policyNamed(std::string_view name) {
+  for (Policy p : {Policy::Random, Policy::Greedy, Policy::Planner})
+    if (name == policyName(p)) return p;
+  return std::nullopt;
+}
 
 std::optional<Move> choosePlay(Battle& b, Policy policy, Rng& gen) {
   const auto pick = [&gen](std::size_t n) { return static_cast<std::size_t>(gen.upTo(static_cast<std::int64_t>(n)) - 1); };
@@ -111,6 +126,7 @@ std::optional<Move> choosePlay(Battle& b, Policy policy, Rng& gen) {
     }
     return std::nullopt;
   }
+  if (policy == Policy::Planner) return choosePlanned(b);
   double bestScore = -std::numeric_limits<double>::infinity();
   std::optional<Move> best;
   for (std::size_t i : hand) {
@@ -225,7 +241,7 @@ TableRef runForHero(const Catalogue& cat, const Table& hero) {
       ConstTableRef relic = findRelic(cat, t.asString());
       if (!relic) continue;
       relics->set(Key(t.asString()), true);
-      if (ConstTableRef login = relic->tbl(k::login)) applyLogin(*run, *login);
+      if (ConstTableRef login = relic->tbl(k::login)) applyRunLogin(*run, *login);
     }
   return run;
 }

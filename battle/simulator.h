@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "battle/battle.h"
@@ -20,7 +22,10 @@ namespace vm::battle {
 enum class Policy : std::uint8_t {
   Random,  // any card the player may play now, on any of its targets; the turn ends when none is left
   Greedy,  // the card with the most damage and block per energy, on the weakest target
+  Planner, // the hand's best set for the energy left (battle/sim_planner.h): powers and costly cards too
 };
+// The policy of a name ("random", "greedy", "planner"), nothing for another.
+std::optional<Policy> policyNamed(std::string_view name);
 const char* policyName(Policy p);
 
 struct SimLimits {
@@ -55,6 +60,10 @@ SimResult simulate(const Catalogue& cat, const Table& run, const Table& mapPoint
 // labels, a deck of catalogue copies of its cards, its starting relics with
 // their run bonuses, and the run defaults the battle reads.
 TableRef runForHero(const Catalogue& cat, const Table& hero);
+
+// A relic's `login` on a run: numbers add to the run's (a change of the
+// maximum hit points heals as much), anything else replaces the field.
+void applyRunLogin(Table& run, const Table& login);
 
 // A map point of a kind ("battle", "elite", "boss", "treasure") holding a
 // copy of a squad.

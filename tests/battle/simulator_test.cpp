@@ -24,7 +24,7 @@ TEST(Simulator, TheSameSeedAndPolicyGiveTheSameBattle) {
   for (const auto& [list, ptype] : kLists) {
     vm::ConstTableRef squad = const_cast<vm::Catalogue&>(cat).member(list)->at(1).asTable();
     vm::TableRef point = bt::pointForSquad(ptype, *squad);
-    for (bt::Policy policy : {bt::Policy::Random, bt::Policy::Greedy}) {
+    for (bt::Policy policy : {bt::Policy::Random, bt::Policy::Greedy, bt::Policy::Planner}) {
       SCOPED_TRACE(std::string(ptype) + " " + bt::policyName(policy));
       std::vector<bt::BattleEvent> first, second, other;
       bt::SimResult a = bt::simulate(cat, *run, *point, 42, policy, {}, hero, &first);
@@ -48,6 +48,27 @@ TEST(Simulator, TheSameSeedAndPolicyGiveTheSameBattle) {
     }
   }
   EXPECT_THAT(run, DeepEquals(before));  // the caller's run is left as it was
+}
+
+// The planner plays what greedy leaves in the hand (powers, costly cards)
+// and wins more: every hero against the first act's elites.
+TEST(Simulator, ThePlannerWinsMoreThanGreedy) {
+  const vm::Catalogue& cat = shippedCatalogue();
+  int greedy = 0, planner = 0, battles = 0;
+  for (const vm::TableRef& hero : shippedHeroes()) {
+    vm::TableRef run = bt::runForHero(cat, *hero);
+    for (const vm::Value& v : const_cast<vm::Catalogue&>(cat).member("elites")->items()) {
+      if (v.tablePtr()->num("lvl") != 1) continue;
+      vm::TableRef point = bt::pointForSquad("elite", *v.tablePtr());
+      for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        ++battles;
+        greedy += bt::simulate(cat, *run, *point, seed, bt::Policy::Greedy, {}, hero).verdict == bt::Verdict::Victory;
+        planner += bt::simulate(cat, *run, *point, seed, bt::Policy::Planner, {}, hero).verdict == bt::Verdict::Victory;
+      }
+    }
+  }
+  EXPECT_GT(battles, 50);
+  EXPECT_GT(planner, greedy + battles / 10) << "planner " << planner << ", greedy " << greedy << " of " << battles;
 }
 
 TEST(Simulator, EverySquadIsFoughtToAVerdictByEveryHero) {

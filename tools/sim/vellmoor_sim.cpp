@@ -6,6 +6,9 @@
 //   vellmoor-sim --squads                one row per squad as well
 //   vellmoor-sim --hero Shiva --kind boss --act 3 --battles 500 --policy random
 //   vellmoor-sim --squad "Goblin Pack"   one squad by tag (all its levels)
+//   vellmoor-sim --grown                 decks grown by the loot of the acts before (tools/sim/grown_run.h):
+//                                        each battle's seed grows its own deck
+//   vellmoor-sim --relic TAG             every run also holds that relic
 //   vellmoor-sim --catalogue DIR         the module files of another catalogue
 //   vellmoor-sim --root DIR              the game's resources (stuff/ for the heroes)
 #include <chrono>
@@ -18,7 +21,9 @@
 #include <vector>
 
 #include "battle/simulator.h"
+#include "tools/sim/grown_run.h"
 #include "content/catalogue.h"
+#include "content/data_relics.h"
 #include "content/pack_relics.h"
 #include "framework/value_json.h"
 #include "platform/files.h"
@@ -28,17 +33,18 @@ namespace {
 namespace bt = vm::battle;
 
 struct Options {
-  std::string root = VM_SOURCE_DIR, catalogue, hero, squad, kind;
+  std::string root = VM_SOURCE_DIR, catalogue, hero, squad, kind, relic;
   int act = 0;  // 0: acts 1 to 4
   int battles = 100;
   std::uint64_t seed = 1;
   bt::Policy policy = bt::Policy::Greedy;
-  bool squads = false;
+  bool squads = false, grown = false;
 };
 
 void usage() {
   std::cerr << "usage: vellmoor-sim [--hero TAG|FILE.json] [--squad TAG] [--kind battle|elite|boss] [--act N]\n"
-               "                    [--battles N] [--seed S] [--policy greedy|random] [--squads]\n"
+               "                    [--battles N] [--seed S] [--policy greedy|random|planner] [--squads]\n"
+               "                    [--grown] [--relic TAG]\n"
                "                    [--catalogue DIR] [--root DIR]\n";
 }
 
@@ -51,8 +57,8 @@ std::optional<Options> parse(int argc, char** argv) {
       return std::string(argv[++i]);
     };
     std::optional<std::string> v;
-    if (a == "--squads") {
-      o.squads = true;
+    if (a == "--squads" || a == "--grown") {
+      (a == "--squads" ? o.squads : o.grown) = true;
       continue;
     }
     if (a == "--help" || a == "-h") return std::nullopt;
@@ -61,12 +67,13 @@ std::optional<Options> parse(int argc, char** argv) {
     else if (a == "--catalogue") o.catalogue = *v;
     else if (a == "--hero") o.hero = *v;
     else if (a == "--squad") o.squad = *v;
+    else if (a == "--relic") o.relic = *v;
     else if (a == "--kind") o.kind = *v;
     else if (a == "--act") o.act = std::atoi(v->c_str());
     else if (a == "--battles") o.battles = std::max(1, std::atoi(v->c_str()));
     else if (a == "--seed") o.seed = std::strtoull(v->c_str(), nullptr, 10);
-    else if (a == "--policy" && (*v == "greedy" || *v == "random"))
-      o.policy = *v == "greedy" ? bt::Policy::Greedy : bt::Policy::Random;
+    else if (a == "--policy" && bt::policyNamed(*v))
+      o.policy = *bt::policyNamed(*v);
     else
       return std::nullopt;
   }
@@ -113,6 +120,18 @@ void mergePacks(vm::Catalogue& cat, const std::string& root) {
     if (auto relics = jsonFile(stem + "relics_" + name + ".json")) vm::addPackRelics(cat, **relics);
   }
   cat.freeze();
+}
+
+// A copy of the run that holds one more relic (its run fields changed).
+vm::TableRef withRelic(const vm::Catalogue& cat, const vm::Table& run, const std::string& tag) {
+  vm::TableRef out = run.shallowCopy();
+  vm::TableRef relics = run.tbl("relics") ? run.tbl("relics")->shallowCopy() : vm::Table::make();
+  out->set("relics", relics);
+  vm::ConstTableRef relic = vm::findRelic(cat, tag);
+  if (!relic || relics->flag(vm::Key(tag))) return out;
+  relics->set(vm::Key(tag), true);
+  if (vm::ConstTableRef login = relic->tbl("login")) bt::applyRunLogin(*out, *login);
+  return out;
 }
 
 struct Tally {
@@ -188,8 +207,9 @@ int main(int argc, char** argv) {
       {"battle", "parties"}, {"elite", "elites"}, {"boss", "bosses"}};
   const auto started = std::chrono::steady_clock::now();
   std::int64_t fought = 0;
-  std::printf("%s policy, %d battles a squad, seeds from %llu\n\n", bt::policyName(o.policy), o.battles,
-              static_cast<unsigned long long>(o.seed));
+  std::printf("%s policy, %d battles a squad, seeds from %llu%s%s\n\n", bt::policyName(o.policy), o.battles,
+              static_cast<unsigned long long>(o.seed), o.grown ? ", decks grown by the acts before" : "",
+              o.relic.empty() ? "" : (", with " + o.relic).c_str());
   std::printf("| hero | act | kind | squad | squads | battles | win rate | mean turns | mean HP left |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|\n");
   for (const vm::TableRef& hero : heroes) {
@@ -208,7 +228,12 @@ int main(int argc, char** argv) {
           map->set("lvl", act);
           run->set("map", map);
           Tally t;
-          for (int i = 0; i < o.battles; ++i) t.add(bt::simulate(cat, *run, *point, o.seed + i, o.policy, {}, hero));
+          for (int i = 0; i < o.battles; ++i) {
+            const std::uint64_t seed = o.seed + i;
+            vm::TableRef fought = o.grown ? vm::sim::growRun(cat, *run, act, kind, seed) : run;
+            if (!o.relic.empty()) fought = withRelic(cat, *fought, o.relic);
+            t.add(bt::simulate(cat, *fought, *point, seed, o.policy, {}, hero));
+          }
           fought += t.battles;
           ++count;
           all.add(t);
