@@ -291,13 +291,18 @@ bool optionGains(const Catalogue& c, const Table& t) {
     if (positive(t, *gift)) return true;
   for (const Key* cards : {&k::card, &k::cards})
     if (const Value* v = t.find(*cards); v && !namesNegativeCard(c, *v)) return true;
+  // A chance gives what it wins.
+  if (ConstTableRef chance = t.tbl(k::rnd); chance && optionGains(c, *chance)) return true;
   return t.has(k::removecard) && !randomRemoval(t);
 }
 
 bool optionAsks(const Catalogue& c, const Table& t) {
-  for (const Key* cost : {&k::dmg, &k::moneylose, &k::curse, &k::loserelics0, &k::enemiesbonus, &k::price, &k::rnd,
+  for (const Key* cost : {&k::dmg, &k::moneylose, &k::curse, &k::loserelics0, &k::enemiesbonus, &k::price,
                           &k::search, &k::fight, &k::minigame, &k::actions, &k::transform, &k::rewards})
     if (positive(t, *cost)) return true;
+  // A chance risks something only when its failure costs.
+  if (ConstTableRef chance = t.tbl(k::rnd))
+    if (ConstTableRef fail = chance->tbl(k::onFail); fail && optionAsks(c, *fail)) return true;
   if (negativeNumber(t, k::hpmax) || negativeNumber(t, k::hpmaxper) || randomRemoval(t)) return true;
   for (const Key* cards : {&k::card, &k::cards})
     if (const Value* v = t.find(*cards); v && namesNegativeCard(c, *v)) return true;
@@ -352,18 +357,16 @@ std::string optionTextFault(const Catalogue&, const Table& t) {
 namespace {
 // An option list of an event (its options, or the ones an option opens):
 // each option's text says what it does, and every gain has its price, its
-// risk or, in a list of several gains, the choice of one over the others.
+// risk or the choice of one free gain over another of the list (a free
+// gain beside priced ones is still free).
 void checkOptionList(CheckContext& cx, const Table& list, const std::string& file, const std::string& tag,
                      const std::string& path) {
   const Catalogue& c = cx.cat;
-  // Options that offer something: a gain of their own, or one bought,
-  // risked, fought for or played for.
+  // Options that gain and ask nothing.
   std::size_t gainful = 0;
   for (const Value& v : list.items())
     if (const Table* o = v.tablePtr())
-      if (optionGains(c, *o) || o->has(k::price) || o->has(k::rnd) || o->has(k::reward) || o->has(k::search) ||
-          o->has(k::minigame))
-        ++gainful;
+      if (optionGains(c, *o) && !optionAsks(c, *o)) ++gainful;
   for (std::size_t i = 1; i <= list.size(); ++i) {
     const Table* o = list.at(i).tablePtr();
     if (!o) continue;

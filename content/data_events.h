@@ -64,8 +64,8 @@ std::vector<std::string> optionValueTextIds(const Catalogue& c, const Table& ite
 
 // What an event option gives (gold, relics, potions, healing, cards that
 // are no curse, card work ...) and what it asks in return (damage, gold,
-// maximum hit points, a curse, a price, a chance, a fight, a card at random
-// ...), and whether its text says what it does: an option that says it
+// maximum hit points, a curse, a price, a chance whose failure costs, a
+// fight, a card at random ...; a chance gives what it wins), and whether its text says what it does: an option that says it
 // buys or pays asks gold, one that sells, trades, offers or gives takes
 // something, one that steals pays nothing, and one that leaves does nothing
 // else ("" when the text fits).
@@ -76,7 +76,7 @@ std::string optionTextFault(const Catalogue& c, const Table& option);
 // The check pass over the run options: the action tables' keys, values and
 // references; and, for the events, every option's text says what it does
 // and every gain has its price, its risk or the choice of it over another
-// gain of the same list.
+// free gain of the same list.
 void checkRunOptions(class CheckContext& cx);
 
 }  // namespace vm

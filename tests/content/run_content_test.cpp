@@ -691,6 +691,10 @@ TEST(RunContent, EventOptionsPayForTheirGains) {
       {R"({"txt":"Leave.","money":5})", true, false, "it says it leaves, but does more"},
       {R"({"txt":"Pull your arm out and leave."})", false, false, ""},
       {R"({"txt":"Leave an offering.","price":{"cost":{"money":50},"upgrade":1}})", false, true, ""},
+      // A chance that costs nothing when it fails is a free gain.
+      {R"({"txt":"Grab it.","rnd":{"chance":40,"relic":1}})", true, false, ""},
+      {R"({"txt":"Grab it.","rnd":{"chance":40,"relic":1,"onFail":{"dmg":8}}})", true, true, ""},
+      {R"({"txt":"Reach in.","dmg":3,"rnd":{"chance":25,"relic":1}})", true, true, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.option);
