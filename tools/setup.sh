@@ -5,6 +5,10 @@
 #                         (AddressSanitizer + UBSan), run every test, then
 #                         fuzz every target for 20 seconds (tools/fuzz.sh;
 #                         VELLMOOR_FUZZ_SECONDS changes the time)
+#   tools/setup.sh serve  install what is missing, build the servers, start
+#                         the game's online services on this machine and
+#                         point the game at them (tools/services/serve.sh;
+#                         its options follow)
 #   tools/setup.sh deps   only install what is missing
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,7 +21,7 @@ packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
   clang libclang-rt-14-dev
   xvfb xauth
   fonts-noto-core fonts-wqy-microhei
@@ -60,6 +64,12 @@ case "$mode" in
     cmake --build build -j "$jobs" --target vellmoor
     exec ./build/vellmoor "$@"
     ;;
+  serve)
+    install_missing
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVM_TESTS=OFF -DVM_BENCH=OFF
+    cmake --build build -j "$jobs" --target vellmoor_savesrv vellmoor_timesrv
+    exec bash tools/services/serve.sh --bin build/tools "$@"
+    ;;
   test)
     install_missing
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVM_SANITIZE=ON
@@ -74,7 +84,7 @@ case "$mode" in
     bash tools/fuzz.sh "${VELLMOOR_FUZZ_SECONDS:-20}"
     ;;
   *)
-    echo "usage: tools/setup.sh play|test|deps" >&2
+    echo "usage: tools/setup.sh play|test|serve|deps" >&2
     exit 2
     ;;
 esac

@@ -47,7 +47,7 @@ const char* kPin = "4821";
 const char* kName = "AnnaBelle";
 
 vmtools::SaveServer& server() {
-  static vmtools::SaveServer s;
+  static vmtools::SaveServer s(vmtools::SaveServerOptions::forTests());
   static int port = s.start();
   EXPECT_GT(port, 0);
   return s;
@@ -175,7 +175,8 @@ TEST_F(Cloud, UploadThenDownloadGivesBackTheSameProfile) {
   EXPECT_EQ(seen[0].body, "user_id=annabelle&pin=4821&sid=0&save=" + formEncode(b64(kProfile)));
   auto stored = server().store();
   ASSERT_EQ(stored.count("annabelle"), 1u);
-  EXPECT_EQ(stored["annabelle"].pin, kPin);
+  EXPECT_TRUE(server().pinMatches("annabelle", kPin));  // kept as a salted hash only
+  EXPECT_EQ(stored["annabelle"].hash.find(kPin), std::string::npos);
   EXPECT_EQ(stored["annabelle"].save, b64(kProfile));  // "+", "/" and "=" came through unchanged
 
   // The local profile moves on; the download offers the cloud copy.
@@ -356,7 +357,7 @@ TEST_F(Cloud, OnlyHttpsOrALoopbackAddressIsUsed) {
 }
 
 TEST_F(Cloud, ANetworkErrorIsToastedAndChangesNothing) {
-  vmtools::SaveServer closed;
+  vmtools::SaveServer closed(vmtools::SaveServerOptions::forTests());
   int port = closed.start();
   closed.stop();  // nobody listens there any more
   settings()->set("cloudServer", "http://127.0.0.1:" + std::to_string(port));

@@ -31,7 +31,7 @@ vmtest::DbServer& db() { return vmtest::DbServer::shared(); }
 
 vmtools::TimeServer& timeService() {
   static vmtools::TimeServer* s = [] {
-    auto* t = new vmtools::TimeServer();
+    auto* t = new vmtools::TimeServer({.testSwitches = true});
     t->start();
     return t;
   }();

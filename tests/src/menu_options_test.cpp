@@ -26,7 +26,7 @@ using namespace vm;
 namespace {
 
 vmtools::SaveServer& server() {
-  static vmtools::SaveServer s;
+  static vmtools::SaveServer s(vmtools::SaveServerOptions::forTests());
   static int port = s.start();
   EXPECT_GT(port, 0);
   return s;

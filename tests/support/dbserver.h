@@ -4,10 +4,7 @@
 // dies takes it along.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +16,7 @@
 #include "framework/firebase.h"
 #include "framework/value_json.h"
 #include "platform/http.h"
-
-extern char** environ;
+#include "support/child.h"
 
 namespace vmtest {
 
@@ -94,36 +90,13 @@ class DbServer {
   }
 
   DbServer() {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
-    fcntl(in[1], F_SETFD, FD_CLOEXEC);
-    fcntl(out[0], F_SETFD, FD_CLOEXEC);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     std::string script = std::string(VM_SOURCE_DIR) + "/tools/dbserver/server.js";
-    std::string token = kToken;
-    const char* argv[] = {"node", script.c_str(), "--port", "0", "--auth", token.c_str(), nullptr};
-    int rc = posix_spawnp(&pid_, "node", &fa, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    if (rc != 0) throw std::runtime_error("cannot start node for the test database server");
-
+    Child c = spawnChild({"node", script, "--test", "--port", "0", "--auth", kToken},
+                         "cannot start node for the test database server");
+    pid_ = c.pid;
+    stdin_ = c.in;
     // Wait for "listening <port>".
-    std::string line;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-      pollfd p{out[0], POLLIN, 0};
-      if (::poll(&p, 1, 200) <= 0) continue;
-      char buf[256];
-      ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      line.append(buf, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
+    std::string line = readChildUntil(c, "\n", 20);
     if (line.rfind("listening ", 0) != 0) {
       stop();
       throw std::runtime_error(

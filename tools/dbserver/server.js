@@ -1,14 +1,26 @@
-// Loopback test server for the game's hosted-database client. It speaks the
-// REST interface of the hosted JSON database (paths ending in ".json";
-// GET, PUT, POST, PATCH, DELETE; POST with "X-HTTP-Method-Override"; the
-// queries orderBy, equalTo, startAt, endAt, limitToFirst, limitToLast; the
-// server value {".sv":"timestamp"}). The data and the query semantics are
-// those of the database SDK's own offline engine; this file adds what the
-// REST interface does beyond it (400 for a filter without orderBy, error
-// bodies for bad JSON and bad paths) and failure modes on purpose.
+// Our database server: it speaks the REST interface of the hosted JSON
+// database the game's client speaks (paths ending in ".json"; GET, PUT,
+// POST, PATCH, DELETE; POST with "X-HTTP-Method-Override"; the queries
+// orderBy, equalTo, startAt, endAt, limitToFirst, limitToLast; the server
+// values {".sv":"timestamp"} and {".sv":{"increment":n}}). The data and the
+// query semantics are those of the database SDK's own offline engine; this
+// file adds what the REST interface does beyond it (400 for a filter
+// without orderBy, error bodies for bad JSON and bad paths).
 //
-// Failure modes are chosen by the first path segment, so a test only picks
-// another base address:
+// It runs in one of two ways:
+//   node server.js --data DIR [--host H] [--port N] [--max-body BYTES]
+//       the player's service (tools/services/serve.sh starts it): every
+//       change is written to DIR before it is answered (a journal of the
+//       changes, folded into a snapshot written atomically), and read back
+//       at the next start, so a kill loses nothing that was answered;
+//       listens on 127.0.0.1 unless --host says otherwise; refuses request
+//       bodies over --max-body (1 MiB) with 413.
+//   node server.js --test [--port N] [--auth TOKEN] [--data DIR]
+//       for the tests: the same, kept in memory unless --data is given,
+//       with the failure modes below and the request log.
+//
+// Failure modes (only with --test), chosen by the first path segment, so a
+// test only picks another base address:
 //   /__drop/...     the connection is closed without an answer
 //   /__status401/.. 401 with a JSON error body
 //   /__status500/.. 500 with a JSON error body
@@ -22,14 +34,16 @@
 //                   sends again what the database already holds
 //   /__auth/...     the normal answer only with auth=<the --auth token>, else 401
 // GET /__log gives the requests seen so far (method, raw URL, override
-// header, body); DELETE /__log forgets them.
+// header, body; the last 10000); DELETE /__log forgets them.
 //
-// Usage: node server.js [--port N] [--auth TOKEN]
 // Prints "listening <port>" once ready; ends when its standard input closes
-// (so a test that dies takes its server with it) or on SIGTERM.
+// (so a test that dies takes its server with it; the service runs with its
+// input on /dev/null and --stay) or on SIGTERM or SIGINT.
 'use strict';
 
+const fs = require('fs');
 const http = require('http');
+const nodePath = require('path');
 const { initializeApp } = require('@firebase/app');
 const fdb = require('@firebase/database');
 
@@ -38,8 +52,14 @@ function arg(name, def) {
   const i = args.indexOf(name);
   return i >= 0 && i + 1 < args.length ? args[i + 1] : def;
 }
+const testing = args.includes('--test');
 const port = Number(arg('--port', '0'));
+const host = arg('--host', '127.0.0.1');
 const authToken = arg('--auth', 'test-token');
+const dataDir = arg('--data', '');
+const maxBody = Number(arg('--max-body', String(1 << 20)));
+const parentPid = Number(arg('--parent', '0'));
+const logLimit = 10000;
 
 // The SDK's engine, never connected: the address is a closed loopback port
 // and the database goes offline before its first use. Writing null at the
@@ -149,8 +169,133 @@ function catchSdk(fn) {
   }
 }
 
+// ---- the data folder ------------------------------------------------------------
+// DIR/db.json      {"seq": n, "data": the whole tree}, replaced atomically
+//                  (a temporary file, synced, then a rename)
+// DIR/db.journal   one line per change after the snapshot: {"seq", "op":
+//                  "set" | "update" | "remove", "path", "value"}, the values
+//                  as stored (server values already resolved)
+// Each change is appended to the journal before its answer goes out (so a
+// killed server loses nothing it answered; the journal is synced to the
+// disk within 200 ms); a journal grown past 4 MiB is folded into the
+// snapshot. At start the snapshot is read, the journal replayed and folded.
+const store = { seq: 0, fd: -1, bytes: 0, unsynced: false };
+const snapshotFile = dataDir ? nodePath.join(dataDir, 'db.json') : '';
+const journalFile = dataDir ? nodePath.join(dataDir, 'db.journal') : '';
+const journalLimit = 4 << 20;
+
+function refOf(p) {
+  return p ? fdb.ref(db, p) : fdb.ref(db);
+}
+
+function replay(op, p, value) {
+  const ref = refOf(p);
+  if (op === 'set') fdb.set(ref, value).catch(swallow);
+  else if (op === 'update') fdb.update(ref, value).catch(swallow);
+  else if (op === 'remove') fdb.remove(ref).catch(swallow);
+  else throw new Error(`unknown change "${op}"`);
+}
+
+function syncFolder() {
+  try {
+    const fd = fs.openSync(dataDir, 'r');
+    fs.fsyncSync(fd);
+    fs.closeSync(fd);
+  } catch (e) {
+    // Some file systems cannot sync a folder; the rename stands all the same.
+  }
+}
+
+async function foldJournal() {
+  const data = await readOnce(fdb.ref(db));
+  const tmp = snapshotFile + '.tmp';
+  const fd = fs.openSync(tmp, 'w', 0o600);
+  try {
+    fs.writeSync(fd, JSON.stringify({ seq: store.seq, data }));
+    fs.fsyncSync(fd);
+  } finally {
+    fs.closeSync(fd);
+  }
+  fs.renameSync(tmp, snapshotFile);
+  syncFolder();
+  if (store.fd >= 0) fs.ftruncateSync(store.fd, 0);
+  else fs.writeFileSync(journalFile, '', { mode: 0o600 });
+  store.bytes = 0;
+}
+
+async function openStore() {
+  fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  try {
+    fs.unlinkSync(snapshotFile + '.tmp');  // a fold cut short
+  } catch (e) {}
+  if (fs.existsSync(snapshotFile)) {
+    let snap;
+    try {
+      snap = JSON.parse(fs.readFileSync(snapshotFile, 'utf8'));
+    } catch (e) {
+      throw new Error(`${snapshotFile} cannot be read (${e.message}); move it away to start with an empty database`);
+    }
+    store.seq = Number(snap.seq) || 0;
+    fdb.set(fdb.ref(db), snap.data === undefined ? null : snap.data).catch(swallow);
+  }
+  let replayed = 0;
+  if (fs.existsSync(journalFile)) {
+    const lines = fs.readFileSync(journalFile, 'utf8').split('\n');
+    for (let i = 0; i < lines.length; ++i) {
+      if (lines[i] === '') continue;
+      let c;
+      try {
+        c = JSON.parse(lines[i]);
+      } catch (e) {
+        // Only the last line can be cut short by a kill; its change was never answered.
+        if (lines.slice(i + 1).some((l) => l !== ''))
+          throw new Error(`${journalFile} line ${i + 1} cannot be read; the journal is damaged`);
+        process.stderr.write(`database: the last line of the journal was cut short and is dropped\n`);
+        break;
+      }
+      if (!(c.seq > store.seq)) continue;  // already in the snapshot
+      replay(c.op, c.path, c.value);
+      store.seq = c.seq;
+      ++replayed;
+    }
+  }
+  await foldJournal();
+  store.fd = fs.openSync(journalFile, 'a', 0o600);
+  setInterval(() => {
+    if (!store.unsynced) return;
+    store.unsynced = false;
+    fs.fdatasyncSync(store.fd);
+  }, 200).unref();
+  process.stderr.write(`database: data in ${dataDir} (${replayed} changes of the journal replayed)\n`);
+}
+
+// Records one change before it is answered.
+async function journal(op, p, value) {
+  if (store.fd < 0) return;
+  const line = JSON.stringify({ seq: store.seq + 1, op, path: p, value: value === undefined ? null : value }) + '\n';
+  try {
+    fs.writeSync(store.fd, line);
+  } catch (e) {
+    process.stderr.write(`database: a change could not be stored: ${e.message}\n`);
+    throw new RestError(500, 'the change could not be stored');
+  }
+  ++store.seq;
+  store.bytes += line.length;
+  store.unsynced = true;
+  if (store.bytes > journalLimit) await foldJournal();
+}
+
+// One operation at a time, so the journal holds the changes in the order
+// they were made.
+let turn = Promise.resolve();
+function exclusive(fn) {
+  const run = turn.then(fn, fn);
+  turn = run.catch(swallow);
+  return run;
+}
+
 async function operate(method, path, params, body) {
-  const ref = catchSdk(() => (path ? fdb.ref(db, path) : fdb.ref(db)));
+  const ref = catchSdk(() => refOf(path));
   switch (method) {
     case 'GET': {
       const q = buildQuery(ref, params);
@@ -159,17 +304,19 @@ async function operate(method, path, params, body) {
     case 'PUT': {
       const value = parseBody(body);
       catchSdk(() => fdb.set(ref, value).catch(swallow));
-      return readOnce(ref);
+      const stored = await readOnce(ref);
+      await journal('set', path, stored);
+      return stored;
     }
     case 'POST': {
       const value = parseBody(body);
-      let key;
+      let child;
       catchSdk(() => {
-        const child = fdb.push(ref);
-        key = child.key;
+        child = fdb.push(ref);
         fdb.set(child, value).catch(swallow);
       });
-      return { name: key };
+      await journal('set', path ? `${path}/${child.key}` : child.key, await readOnce(child));
+      return { name: child.key };
     }
     case 'PATCH': {
       const value = parseBody(body);
@@ -178,10 +325,12 @@ async function operate(method, path, params, body) {
       catchSdk(() => fdb.update(ref, value).catch(swallow));
       const out = {};
       for (const k of Object.keys(value)) out[k] = await readOnce(fdb.child(ref, k));
+      await journal('update', path, out);
       return out;
     }
     case 'DELETE':
       catchSdk(() => fdb.remove(ref).catch(swallow));
+      await journal('remove', path, null);
       return null;
     default:
       throw new RestError(405, `Method ${method} not allowed`);
@@ -196,15 +345,17 @@ function send(res, status, text, type) {
 async function handle(req, res, body) {
   const url = new URL(req.url, 'http://127.0.0.1');
   const override = req.headers['x-http-method-override'];
-  if (url.pathname === '/__log') {
-    if (req.method === 'DELETE') log.length = 0;
-    return send(res, 200, JSON.stringify(log));
-  }
-  log.push({ method: req.method, url: req.url, override: override || null, body });
-
   let segments = url.pathname.split('/').slice(1);
   let mode = '';
-  if (segments.length && segments[0].startsWith('__')) mode = segments.shift();
+  if (testing) {
+    if (url.pathname === '/__log') {
+      if (req.method === 'DELETE') log.length = 0;
+      return send(res, 200, JSON.stringify(log));
+    }
+    log.push({ method: req.method, url: req.url, override: override || null, body });
+    if (log.length > logLimit) log.splice(0, log.length - logLimit);
+    if (segments.length && segments[0].startsWith('__')) mode = segments.shift();
+  }
 
   if (mode === '__drop') return req.socket.destroy();
   if (mode === '__status401') return send(res, 401, JSON.stringify({ error: 'Permission denied' }));
@@ -228,7 +379,7 @@ async function handle(req, res, body) {
     const path = dbPath(segments);
     let method = req.method;
     if (method === 'POST' && override) method = String(override).toUpperCase();
-    const value = await operate(method, path, url.searchParams, body);
+    const value = await exclusive(() => operate(method, path, url.searchParams, body));
     if (lose) return req.socket.destroy();
     return send(res, 200, JSON.stringify(value === undefined ? null : value));
   } catch (e) {
@@ -237,25 +388,69 @@ async function handle(req, res, body) {
   }
 }
 
+const tooLarge = JSON.stringify({ error: `Request too large: at most ${maxBody} bytes` });
+
 const server = http.createServer((req, res) => {
   const chunks = [];
-  req.on('data', (c) => chunks.push(c));
+  let size = 0, refused = false;
+  const refuse = () => {
+    refused = true;
+    res.setHeader('Connection', 'close');
+    send(res, 413, tooLarge);
+    res.on('finish', () => req.destroy());
+  };
+  if (Number(req.headers['content-length'] || 0) > maxBody) return refuse();
+  req.on('data', (c) => {
+    if (refused) return;
+    size += c.length;
+    if (size > maxBody) return refuse();
+    chunks.push(c);
+  });
   req.on('end', () => {
+    if (refused) return;
     handle(req, res, Buffer.concat(chunks).toString('utf8')).catch((e) => {
       if (!res.headersSent) send(res, 500, JSON.stringify({ error: String(e.message || e) }));
     });
   });
 });
-
-server.listen(port, '127.0.0.1', () => {
-  process.stdout.write(`listening ${server.address().port}\n`);
-});
+server.maxConnections = 512;
 
 const stop = () => {
   server.close();
+  if (store.fd >= 0) {
+    try {
+      fs.fdatasyncSync(store.fd);
+    } catch (e) {}
+  }
   process.exit(0);
 };
 process.on('SIGTERM', stop);
-process.stdin.on('end', stop);
-process.stdin.on('error', stop);
-process.stdin.resume();
+process.on('SIGINT', stop);
+if (testing) {
+  // A test that dies takes its server with it.
+  process.stdin.on('end', stop);
+  process.stdin.on('error', stop);
+  process.stdin.resume();
+}
+if (parentPid > 0)
+  setInterval(() => {
+    try {
+      process.kill(parentPid, 0);
+    } catch (e) {
+      stop();
+    }
+  }, 500).unref();
+
+(async () => {
+  if (dataDir) await openStore();
+  server.listen(port, host, () => {
+    process.stdout.write(`listening ${server.address().port}\n`);
+  });
+  server.on('error', (e) => {
+    process.stderr.write(`database: cannot listen on ${host}:${port}: ${e.message}\n`);
+    process.exit(1);
+  });
+})().catch((e) => {
+  process.stderr.write(`database: ${e.message}\n`);
+  process.exit(1);
+});

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vmtools {
 
@@ -43,17 +44,41 @@ std::string LoopbackServer::base(const std::string& switchName) const {
   return b;
 }
 
-int serveUntilStopped(LoopbackServer& server, int port) {
+ServeOptions ServeOptions::parse(int argc, char** argv) {
+  ServeOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool more = i + 1 < argc;
+    if (a == "--test") o.test = true;
+    else if (a == "--port" && more) o.port = std::atoi(argv[++i]);
+    else if (a == "--host" && more) o.host = argv[++i];
+    else if (a == "--parent" && more) o.parent = std::atoi(argv[++i]);
+  }
+  return o;
+}
+
+std::string ServeOptions::value(int argc, char** argv, const char* name, const char* def) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == name) return argv[i + 1];
+  return def;
+}
+
+int serveUntilStopped(LoopbackServer& server, const ServeOptions& o) {
   signal(SIGTERM, onSignal);
   signal(SIGINT, onSignal);
-  int got = server.start("127.0.0.1", port);
+  int got = server.start(o.host, o.port);
   if (got <= 0) {
-    std::fprintf(stderr, "cannot listen on port %d\n", port);
+    std::fprintf(stderr, "cannot listen on %s:%d\n", o.host.c_str(), o.port);
     return 1;
   }
   std::printf("listening %d\n", got);
   std::fflush(stdout);
   while (!stopAsked) {
+    if (o.parent > 0 && kill(o.parent, 0) != 0) break;
+    if (!o.test) {
+      ::poll(nullptr, 0, 200);
+      continue;
+    }
     pollfd p{0, POLLIN, 0};
     int r = ::poll(&p, 1, 200);
     if (r > 0) {

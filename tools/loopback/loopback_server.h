@@ -38,9 +38,25 @@ class LoopbackServer {
   int port_ = 0;
 };
 
-// The main loop of a server program: listens on the port (0: a free one),
-// prints "listening <port>" once ready and runs until its standard input
-// closes or it gets SIGTERM or SIGINT. The program's exit code.
-int serveUntilStopped(LoopbackServer& server, int port);
+// How a server program runs, read from its arguments:
+//   --port N      the port (0, the default: a free one)
+//   --host H      the address to listen on (127.0.0.1, loopback only)
+//   --test        the tests' switches; the program also ends when its
+//                 standard input closes, so a test that dies takes it along
+//   --parent PID  ends once that process is gone (the services' script)
+// Other arguments are the program's own (`value` reads them).
+struct ServeOptions {
+  int port = 0;
+  std::string host = "127.0.0.1";
+  bool test = false;
+  int parent = 0;
+  static ServeOptions parse(int argc, char** argv);
+  static std::string value(int argc, char** argv, const char* name, const char* def = "");
+};
+
+// The main loop of a server program: listens, prints "listening <port>"
+// once ready and runs until it gets SIGTERM or SIGINT (or as the options
+// say). The program's exit code.
+int serveUntilStopped(LoopbackServer& server, const ServeOptions& options);
 
 }  // namespace vmtools

@@ -238,6 +238,41 @@ const char* kFeed = R"(<?xml version="1.0" encoding="UTF-8"?>
 </moregames>
 )";
 
+// Our own services' copy of the feed (tools/services/serve.sh serves it
+// from the time service): the same games, their icons at the service's
+// address ("{services}" becomes it) and drawn here, one picture per game.
+struct FeedIcon {
+  const char* slug;
+  const char* picture;
+  Rgba plate, tint;
+};
+const FeedIcon kFeedIcons[] = {
+    {"lanternfall", "lantern-flame", rgb(0x2a3550), rgb(0xf2c45a)},
+    {"tidewright", "lighthouse", rgb(0x1f4a5a), rgb(0xe8f0f2)},
+    {"mossback", "turtle-shell", rgb(0x2f4a26), rgb(0xa8d46a)},
+    {"hollowcrown", "crown", rgb(0x4a2630), kGoldLight},
+    {"emberwick", "candle-flame", rgb(0x4a2a1a), rgb(0xff9a4a)},
+    {"vellmoor", "crenel-crown", kPanel, kBone},
+};
+
+void servicesFeed() {
+  const std::string dir = "tools/services/feed/";
+  for (const FeedIcon& f : kFeedIcons) {
+    Canvas c(128, 128);
+    c.fillRoundRect(0, 0, 128, 128, 20, kInk);
+    c.fillRoundRect(3, 3, 122, 122, 18, kGold);
+    c.fillRoundRect(7, 7, 114, 114, 15, kBronze);
+    c.verticalGradient(10, 10, 108, 108, shade(f.plate, 1.35), shade(f.plate, 0.75));
+    Canvas ic = icon(f.picture, 84, f.tint);
+    c.draw(ic.outlined(3, kInk), 22, 20);
+    savePng(c, dir + "icons/" + f.slug + ".png");
+  }
+  std::string feed = kFeed;
+  const std::string from = "https://rarezidoda.example/moreigames/icons/";
+  for (std::size_t at; (at = feed.find(from)) != std::string::npos;) feed.replace(at, from.size(), "{services}/moreigames/icons/");
+  saveText(feed, dir + "moregames.xml");
+}
+
 void makeMore() {
   topStrip();
   bottomStrip();
@@ -249,6 +284,7 @@ void makeMore() {
   plateButton(kDir + "btnBack.png", 150, 64, rgb(0x7a2f3a));
   plateButton(kDir + "btnGetIt.png", 200, 84, rgb(0x2f7a3a));
   saveText(kFeed, "moreRarezIdoda/moregames.xml");
+  servicesFeed();
 }
 
 }  // namespace

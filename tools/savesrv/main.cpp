@@ -1,17 +1,23 @@
-// The loopback save server as a program, for trying the cloud save by hand:
-//   vellmoor_savesrv [--port N]
-// prints "listening <port>" once ready and runs until its standard input
-// closes or it gets SIGTERM or SIGINT. Point the game's setting
+// The save server as a program (tools/services/serve.sh starts it):
+//   vellmoor_savesrv [--port N] [--host H] [--data DIR] [--test] [--parent PID]
+// prints "listening <port>" once ready and runs until it gets SIGTERM or
+// SIGINT. With --data the saves are kept in DIR/saves.json (else in memory
+// only); --test turns the tests' switches on. Point the game's setting
 // "cloudServer" at "http://127.0.0.1:<port>".
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
+#include <exception>
 
 #include "save_server.h"
 
 int main(int argc, char** argv) {
-  int port = 0;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--port") == 0) port = std::atoi(argv[i + 1]);
-  vmtools::SaveServer server;
-  return vmtools::serveUntilStopped(server, port);
+  const vmtools::ServeOptions serve = vmtools::ServeOptions::parse(argc, argv);
+  vmtools::SaveServerOptions options = serve.test ? vmtools::SaveServerOptions::forTests() : vmtools::SaveServerOptions();
+  options.dataFolder = vmtools::ServeOptions::value(argc, argv, "--data");
+  try {
+    vmtools::SaveServer server(options);
+    return vmtools::serveUntilStopped(server, serve);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "save server: %s\n", e.what());
+    return 1;
+  }
 }

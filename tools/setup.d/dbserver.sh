@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The test database server's npm packages (tools/dbserver), for the test
-# build only; the game itself never needs them. Installed again when the
-# versions in package.json change.
+# The database server's npm packages (tools/dbserver), for the tests and
+# the player's online services; the game itself never needs them.
+# Installed again when the versions in package.json change.
 set -euo pipefail
-case "${1:-}" in test|deps) ;; *) exit 0 ;; esac
+case "${1:-}" in test|serve|deps) ;; *) exit 0 ;; esac
 cd "$(dirname "$0")/../dbserver"
 current() {
   node -e 'const want = require("./package.json").dependencies;

@@ -1,21 +1,18 @@
-// The loopback time service as a program, for trying the daily run by hand:
-//   vellmoor_timesrv [--port N] [--day YYYY-DDD]
-// prints "listening <port>" once ready and runs until its standard input
-// closes or it gets SIGTERM or SIGINT. Point the game's setting
-// "timeServer" at "http://127.0.0.1:<port>".
-#include <cstdlib>
-#include <cstring>
-
+// The time service as a program (tools/services/serve.sh starts it):
+//   vellmoor_timesrv [--port N] [--host H] [--day YYYY-DDD] [--feed FILE]
+//                    [--feed-pictures DIR] [--test] [--parent PID]
+// prints "listening <port>" once ready and runs until it gets SIGTERM or
+// SIGINT. Point the game's setting "timeServer" at "http://127.0.0.1:<port>"
+// and, with --feed, "moreGamesFeed" at "http://127.0.0.1:<port>/moreigames/moregames.xml".
 #include "time_server.h"
 
 int main(int argc, char** argv) {
-  int port = 0;
-  const char* day = "";
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--port") == 0) port = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--day") == 0) day = argv[i + 1];
-  }
-  vmtools::TimeServer server;
-  server.setDay(day);
-  return vmtools::serveUntilStopped(server, port);
+  const vmtools::ServeOptions serve = vmtools::ServeOptions::parse(argc, argv);
+  vmtools::TimeServerOptions options;
+  options.testSwitches = serve.test;
+  options.feedFile = vmtools::ServeOptions::value(argc, argv, "--feed");
+  options.feedPictures = vmtools::ServeOptions::value(argc, argv, "--feed-pictures");
+  vmtools::TimeServer server(options);
+  server.setDay(vmtools::ServeOptions::value(argc, argv, "--day"));
+  return vmtools::serveUntilStopped(server, serve);
 }

@@ -3,6 +3,10 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +34,42 @@ std::string jsonText(const std::string& s) {
   return out + "\"";
 }
 
+bool pictureName(const std::string& name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  return true;
+}
+
+std::optional<std::string> readAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
 }  // namespace
+
+bool TimeServer::serveFeed(const std::string& path, httplib::Response& res) const {
+  if (opt_.feedFile.empty()) return false;
+  if (path == "/moreigames/moregames.xml") {
+    auto text = readAll(opt_.feedFile);
+    if (!text) return false;
+    const std::string self = base();
+    for (std::size_t at; (at = text->find("{services}")) != std::string::npos;) text->replace(at, 10, self);
+    res.set_content(*text, "application/xml; charset=utf-8");
+    return true;
+  }
+  const std::string prefix = "/moreigames/icons/";
+  if (opt_.feedPictures.empty() || path.rfind(prefix, 0) != 0 || !path.ends_with(".png")) return false;
+  const std::string name = path.substr(prefix.size(), path.size() - prefix.size() - 4);
+  if (!pictureName(name)) return false;
+  auto bytes = readAll(opt_.feedPictures + "/" + name + ".png");
+  if (!bytes) return false;
+  res.set_content(*bytes, "image/png");
+  return true;
+}
 
 std::string ordinalDateOf(long long unixSeconds) {
   std::time_t t = static_cast<std::time_t>(unixSeconds);
@@ -41,17 +80,20 @@ std::string ordinalDateOf(long long unixSeconds) {
   return buf;
 }
 
-TimeServer::TimeServer() {
+TimeServer::TimeServer(TimeServerOptions options) : opt_(std::move(options)) {
   svr_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
     std::string day;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      log_.push_back(req.target);
+      if (opt_.testSwitches) {
+        log_.push_back(req.target);
+        if (log_.size() > 1000) log_.erase(log_.begin());
+      }
       day = day_;
     }
     std::string path = req.path;
     std::vector<std::string> modes;
-    while (path.rfind("/__", 0) == 0) {
+    while (opt_.testSwitches && path.rfind("/__", 0) == 0) {
       std::size_t slash = path.find('/', 1);
       modes.push_back(path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1));
       path = slash == std::string::npos ? "/" : path.substr(slash);
@@ -62,6 +104,7 @@ TimeServer::TimeServer() {
         int ms = std::atoi(m.c_str() + 6);
         std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 1000));
       }
+    if (serveFeed(path, res)) return;
     if (path != "/api/json/utc/now") {
       res.status = 404;
       res.set_content("Not Found", "text/plain");
