@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "battle/combat.h"
 #include "battle/enemy_moves.h"
@@ -10,6 +11,7 @@
 #include "battle/play.h"
 #include "battle/stacks.h"
 #include "battle/turn_flow.h"
+#include "content/card_obj.h"
 #include "content/keys.h"
 #include "framework/log.h"
 #include "framework/value_json.h"
@@ -272,6 +274,7 @@ void CoopBattle::postPlay(const ConstTableRef& rec, UnitId target, UnitId source
   e->set(k::interruptable, interruptable);
   e->set(k::eventable, eventable);
   e->set(k::times, std::clamp(times, 1, b_.limits.repeats));
+  if (!hosting_ && source == b_.hero) attachCard(*e, rec);
   postEntry(e);
 }
 
@@ -314,6 +317,73 @@ void CoopBattle::enemiesDone() {
 
 bool CoopBattle::enemiesMayAct() const { return hosting_ && quiet() && turnedDue_ == 0; }
 
+namespace {
+
+TableRef cardRef(const Table& card) {
+  return Table::record({{k::tag, card.get(k::tag)}, {k::lvl, std::max(1.0, card.num(k::lvl, 1))}});
+}
+
+}  // namespace
+
+void CoopBattle::attachCard(Table& e, const ConstTableRef& rec) const {
+  const auto& hand = b_.piles.hand;
+  TableRef list = Table::make();
+  int at = 0;
+  for (std::size_t i = 0; i < hand.size(); ++i) {
+    list->push(Value(cardRef(*hand[i].rec)));
+    if (hand[i].rec.get() == rec.get()) at = static_cast<int>(i + 1);
+  }
+  if (at == 0) return;  // no hand card: a potion, a relic's or a condition's play
+  e.set(k::card, Value(cardRef(*rec)));
+  e.set(k::hand, Value(list));
+  e.set(k::at, at);
+}
+
+TableRef CoopBattle::ownRecord(const Value& ref) const {
+  const Table* r = ref.tablePtr();
+  if (!r || !idText(r->get(k::tag), limits_.idLength) || !whole(r->get(k::lvl), 1, limits_.cardLevel)) return nullptr;
+  ConstTableRef known = b_.cat.findCard(r->str(k::tag));
+  if (!known) return nullptr;
+  TableRef card = copyCardForRun(known);
+  for (int lvl = static_cast<int>(card->num(k::lvl, 1)); lvl < static_cast<int>(r->num(k::lvl)); ++lvl)
+    if (!upgradeCard(*card)) return nullptr;
+  return static_cast<int>(card->num(k::lvl, 1)) == static_cast<int>(r->num(k::lvl)) ? card : nullptr;
+}
+
+// A guest's play of a hand card names it; the host never plays a guest's record.
+std::string CoopBattle::checkCard(const Table& e) const {
+  const Value* card = field(e, k::card);
+  if (!card) {
+    const Value* play = field(e, k::play);
+    if (play && play->isTable() && play->asTable()->has(k::class_)) return "a card's record without the card";
+    std::size_t count = 0;
+    std::function<std::string(const Value&, int)> bounded = [&](const Value& v, int depth) -> std::string {
+      if (++count > limits_.recordFields || depth > limits_.recordDepth) return "a record too large";
+      if (v.isNumber()) return std::fabs(v.asNumber()) <= limits_.guestNumber ? "" : "a number out of range";
+      if (const Table* t = v.tablePtr()) {
+        for (const auto& [key, x] : t->fields())
+          if (std::string why = bounded(x, depth + 1); !why.empty()) return why;
+        for (const Value& x : t->items())
+          if (std::string why = bounded(x, depth + 1); !why.empty()) return why;
+      }
+      return "";
+    };
+    return play ? bounded(*play, 0) : "";
+  }
+  const Value* hand = field(e, k::hand);
+  const Table* list = hand ? hand->tablePtr() : nullptr;
+  if (!list || list->size() == 0 || list->size() > limits_.handSize || list->fieldCount() > 0) return "no hand";
+  if (!whole(e.get(k::at), 1, static_cast<double>(list->size()))) return "a place out of its hand";
+  if (!ownRecord(*card)) return "a card the game does not know";
+  for (const Value& c : list->items())
+    if (!ownRecord(c)) return "a hand with a card the game does not know";
+  const Table& named = *card->asTable();
+  const Table* there = list->at(static_cast<std::size_t>(e.num(k::at))).tablePtr();
+  if (!there || there->str(k::tag) != named.str(k::tag) || there->num(k::lvl) != named.num(k::lvl))
+    return "a card that is not in its hand";
+  return "";
+}
+
 // ---- receiving -----------------------------------------------------------------------------
 
 bool CoopBattle::received(const std::string& id, const Value& v) {
@@ -331,6 +401,13 @@ bool CoopBattle::received(const std::string& id, const Value& v) {
     say("entry " + id + " is refused: " + why);
     handled_.insert(id);
     net_.seen(id);
+    // Its place in its poster's order is passed over, so the entries after
+    // it (the end of that player's turn) are not held back for ever.
+    const Value seq = t->get(k::seq);
+    if (seat > 0 && seat != seat_ && whole(seq, 1, 1e12)) {
+      skips_[seat].insert(static_cast<std::int64_t>(seq.asNumber()));
+      promote(seat);
+    }
     return false;
   }
   net_.seen(id);
@@ -558,6 +635,7 @@ std::string CoopBattle::check(const Table& e, int& seat) const {
     // A player's card comes from that player's own device; enemy moves from the host.
     const int sourceSeat = seatOf(e.str(k::source));
     if (sourceSeat != 0 ? sourceSeat != seat : seat != hostSeat) return "a play from a source that is not its poster's";
+    if (seat != hostSeat) return checkCard(e);
     return "";
   }
   if (field(e, k::intents)) {
@@ -706,6 +784,15 @@ void CoopBattle::applyPlay(const Held& h) {
     return;
   }
   TableRef rec = h.entry->tbl(k::play);
+  if (hosting_ && h.seat != seat_ && field(e, k::card)) {
+    // A guest's hand card: the catalogue's own record, on a target it may hit.
+    rec = ownRecord(e.get(k::card));
+    if (!rec) return;
+    if (target != kNoUnit && !mayHit(b_, source, *rec, target)) {
+      say("a play of " + rec->str(k::tag) + " is refused: a target the card may not hit");
+      return;
+    }
+  }
   const int times = std::clamp(static_cast<int>(e.num(k::times, 1)), 1, b_.limits.repeats);
   const bool interruptable = e.flag(k::interruptable), eventable = e.flag(k::eventable);
   if (target == kNoUnit) {

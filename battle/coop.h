@@ -13,7 +13,8 @@
 //   loaded    {loaded: userId}                that device has every enemy
 //   unit      {unit: record, bonus, x, y}     host: an enemy arrives
 //   use       {use: record, target, source, eventable}          host: one application
-//   play      {play: record, target, source, interruptable, eventable, times}
+//   play      {play: record, target, source, interruptable, eventable, times,
+//              and for a guest's hand card: card, hand, at}
 //   intents   {intents: {enemyId: move or false}}   host: the enemies' prepared moves
 // Every entry also holds `turn` (its poster's turn), `seat` (its poster's),
 // `seq` (the poster's count of its entries, from 1), `_p<n>` for every seat
@@ -23,6 +24,17 @@
 // them. The host's turned entry carries `field`: every combatant's hit
 // points and stacks as the host has them, which the other devices take, so
 // every device stands on the host's field at each change of turn.
+//
+// A guest's hand card travels as a reference: `card` {tag, lvl} names it,
+// `hand` lists the guest's hand as references and `at` is its place there
+// (from 1). The host checks that the card stands at that place, that the
+// catalogue knows every card of the hand, and, when it plays it, that the
+// target is one the card may hit; it then plays the catalogue's own record
+// of that card at that level, never the record in `play` (which only shows
+// the card). A guest's play that claims a card (a record with `class`)
+// without the reference is refused, and so is any other play of a guest
+// holding a number beyond `guestNumber`. A refused entry still counts in
+// its poster's order, so the entries after it go on.
 //
 // Order: each poster's entries are applied in the order of its `seq`; the
 // next entries of different posters go by `timestamp`. A device applies
@@ -103,6 +115,9 @@ struct CoopLimits {
   std::size_t textLength = 400;
   double number = 1e7;              // |n| of any number
   std::size_t idLength = 64;
+  std::size_t handSize = 40;        // the references of a guest's hand
+  int cardLevel = 20;               // the level a card reference may name
+  double guestNumber = 999;         // |n| in a guest's play that names no card
 };
 
 class CoopBattle {
@@ -195,6 +210,10 @@ class CoopBattle {
   void postIntents();
   std::string check(const Table& e, int& seat) const;
   std::string checkRecord(const Value& v, int depth, std::size_t& count) const;
+  std::string checkCard(const Table& e) const;
+  // The catalogue's own record of a card reference {tag, lvl}, or nothing.
+  TableRef ownRecord(const Value& ref) const;
+  void attachCard(Table& e, const ConstTableRef& rec) const;
 
   Battle& b_;
   CoopSetup setup_;

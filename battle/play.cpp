@@ -379,7 +379,10 @@ void ownPlay(Battle& b, const ConstTableRef& rec, UnitId target, UnitId source, 
     playCard(b, rec, target, source, interruptable, eventable, times);
 }
 
-Targets targetsFor(Battle& b, UnitId source, const Table& rec) {
+namespace {
+
+// The units a record's range may hit, in the field's order (not yet drawn for "rnd").
+Targets rangeUnits(const Battle& b, UnitId source, const Table& rec) {
   Targets t{{}, k::self};
   const std::string& range = rangeOf(rec);
   const Key* key = nullptr;
@@ -412,8 +415,21 @@ Targets targetsFor(Battle& b, UnitId source, const Table& rec) {
       t.units.push_back(*it);
     }
   }
-  if (*key == k::rnd || *key == k::rndmiss) shuffleIds(t.units, b.rng);
   return t;
+}
+
+}  // namespace
+
+Targets targetsFor(Battle& b, UnitId source, const Table& rec) {
+  Targets t = rangeUnits(b, source, rec);
+  if (t.range == k::rnd || t.range == k::rndmiss) shuffleIds(t.units, b.rng);
+  return t;
+}
+
+bool mayHit(const Battle& b, UnitId source, const Table& rec, UnitId target) {
+  if (!b.valid(source) || !b.valid(target)) return false;
+  const std::vector<UnitId> units = rangeUnits(b, source, rec).units;
+  return std::find(units.begin(), units.end(), target) != units.end();
 }
 
 void useCardViaOwnTargets(Battle& b, const ConstTableRef& rec, UnitId source, bool eventable) {

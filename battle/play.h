@@ -53,6 +53,9 @@ struct Targets {
   Key range;
 };
 Targets targetsFor(Battle& b, UnitId source, const Table& rec);
+// Whether the target is one of the units the record's range may hit from
+// the source (draws nothing).
+bool mayHit(const Battle& b, UnitId source, const Table& rec, UnitId target);
 // Applies a record to the units of its own range (orbs): after the first
 // unit for "rnd"; for "rndmiss" each further one on a coin.
 void useCardViaOwnTargets(Battle& b, const ConstTableRef& rec, UnitId source, bool eventable);

@@ -27,7 +27,7 @@
   X(add) X(add_pet) X(addCards) X(addCardsObj) X(addDmgByCard) X(addPick) X(addRelic) X(affecting) \
   X(after) X(amount) X(armor) X(armorFromDraw) X(armorFromEnergyMax) X(armorFromUdmg) X(armorMlt) \
   X(armorPerCardInHand) X(armorpiercing) X(armorToTarget) X(artifact) X(ascend) X(attack) X(attacked) \
-  X(attr) X(attrFrom) X(attrTo) X(author) X(autoupgradeattacks) X(autoupgradepowers) X(autoupgradeskills) X(avatar) X(barricade) \
+  X(at) X(attr) X(attrFrom) X(attrTo) X(author) X(autoupgradeattacks) X(autoupgradepowers) X(autoupgradeskills) X(avatar) X(barricade) \
   X(battle_start) X(battle_won) X(battlefervor) X(battlefervorMlt) X(behind) X(blinded) X(blood_spray1) X(blood_spray2) X(blur) \
   X(bonus) X(boss) X(buff) X(build) X(build_crash_small) X(bosses) X(callback) X(candleblue) X(candlered) X(card) X(card1) X(card2) X(card3) \
   X(card_played_this_turn) X(card_type_all_hand) X(cardonbattle) X(cardontreasure) X(cardPicks) X(cardRnd) X(cardScaleMax) X(cardScaleMin) \

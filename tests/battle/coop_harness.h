@@ -85,6 +85,9 @@ class CoopDeviceNet : public bt::CoopNet {
   bt::CoopBattle* coop = nullptr;
   bool allLoaded = false;
   std::vector<vm::TableRef> sent;  // every entry this device posted, as posted
+  // Changes what the log stores of this device's next posts (a guest whose
+  // program was changed to send crafted entries); its own copy stays.
+  std::function<void(vm::Table&)> tamper;
 
   std::string post(const vm::TableRef& entry) override {
     std::string id = vm::newPushId(log_.nowMs, log_.rng());
@@ -137,6 +140,7 @@ class CoopDeviceNet : public bt::CoopNet {
     }
     log_.at(log_.late(), [this, id, entry] {
       vm::TableRef stored = entry->deepCopy();
+      if (tamper) tamper(*stored);
       stored->set(vm::k::timestamp, static_cast<double>(log_.nowMs));
       log_.cards[id] = stored;
       int times = log_.roll(log_.faults.duplicate) ? 2 : 1;

@@ -3,6 +3,8 @@
 // answers; entries that break a rule are refused.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "arena.h"
 #include "battle/enemy_moves.h"
 #include "battle/interpreter.h"
@@ -256,22 +258,86 @@ TEST(Coop, RandomValuesAreRolledOnceByThePoster) {
 TEST(Coop, AGuestsCardActsOnTheGuestAndTheHostResolvesIt) {
   Opened o;
   CoopDevice& guest = o.t.guest();
-  const double hostGold = o.t.host().run->num(vm::k::money), guestGold = guest.run->num(vm::k::money);
   const double energy = guest.battle->energy;
-  bt::Card c = bt::makeCard(*guest.battle, rec(R"({"tag": "Coin Shield", "class": "mech", "ctype": 2, "energy": 1,
-                                                   "range": "self", "armor": 3, "money": 25})"));
+  const std::size_t guestHand = guest.battle->piles.hand.size(), hostHand = o.t.host().battle->piles.hand.size();
+  // A catalogue card of armor 6 that draws one card.
+  bt::Card c = bt::makeCard(*guest.battle, shippedCatalogue().cardFromTag("Rally Guard"));
   bt::addCardToHand(*guest.battle, c);
   ASSERT_EQ(bt::tryPlay(*guest.battle, c.id, guest.battle->hero), bt::PlayResult::Played);
   EXPECT_EQ(guest.battle->energy, energy - 1);  // paid at once
   o.settle();
-  EXPECT_EQ(guest.run->num(vm::k::money), guestGold + 25);
-  EXPECT_EQ(o.t.host().run->num(vm::k::money), hostGold);
+  EXPECT_EQ(guest.battle->piles.hand.size(), guestHand + 1);  // the card left, two came: the draw is the guest's
+  EXPECT_EQ(o.t.host().battle->piles.hand.size(), hostHand);
   for (CoopDevice* d : {&o.t.host(), &o.t.guest()}) {
     bt::UnitId u2 = d->coop->unitOf("u2");
-    EXPECT_EQ(d->battle->stat(u2, vm::k::armor), 3) << d->userId;
+    EXPECT_EQ(d->battle->stat(u2, vm::k::armor), 6) << d->userId;
     EXPECT_EQ(d->battle->stat(u2, vm::k::card_played_this_turn), 1) << d->userId;
   }
   EXPECT_EQ(o.t.host().battle->stat(o.t.host().battle->hero, vm::k::armor), 0);
+}
+
+// A guest whose program sends crafted plays: each is refused on the host
+// (or played as the catalogue's own card), with a console line, and both
+// players still end the turn together and stand on the same field.
+TEST(Coop, AGuestsCraftedPlaysAreRefusedAndBothPlayersStayInStep) {
+  Opened o;
+  CoopDevice& guest = o.t.guest();
+  CoopDevice& host = o.t.host();
+  const std::string enemy = o.firstEnemy(host);
+  struct Case {
+    const char* name;
+    std::function<void(vm::Table&)> tamper;
+    const char* line;
+  };
+  auto play = [](vm::Table& e) { return e.tbl(vm::k::play); };
+  const Case cases[] = {
+      {"a record instead of a card",
+       [&](vm::Table& e) {
+         e.remove(vm::k::card);
+         e.remove(vm::k::hand);
+         e.remove(vm::k::at);
+         if (auto p = play(e)) p->set(vm::k::dmg, 9999999);
+       },
+       "without the card"},
+      {"a record with ten million hit points",
+       [&](vm::Table& e) {
+         e.remove(vm::k::card);
+         e.set(vm::k::play, vm::Value(rec(R"({"heal": 10000000, "range": "self"})")));
+       },
+       "out of range"},
+      {"a card not in its hand",
+       [&](vm::Table& e) { e.tbl(vm::k::card)->set(vm::k::tag, "Reckless Lunge"); },
+       "not in its hand"},
+      {"an out-of-range number", [&](vm::Table& e) { e.set(vm::k::at, 99); }, "out of its hand"},
+      {"a target the card may not hit", [&](vm::Table& e) { e.set(vm::k::target, "u1"); }, "may not hit"},
+      {"its own record with ten million damage", [&](vm::Table& e) { play(e)->set(vm::k::dmg, 9999999); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double hostHp = host.battle->hp(host.battle->hero), enemyHp = o.hpOf(host, enemy);
+    const double guestHp = host.battle->hp(host.coop->unitOf("u2"));
+    guest.battle->energy = 3;
+    bt::Card card = bt::makeCard(*guest.battle, shippedCatalogue().cardFromTag("Strike"));
+    bt::addCardToHand(*guest.battle, card);
+    ConsoleLines console;
+    guest.net->tamper = c.tamper;
+    ASSERT_EQ(bt::tryPlay(*guest.battle, card.id, guest.coop->unitOf(enemy)), bt::PlayResult::Played);
+    o.settle();
+    guest.net->tamper = nullptr;
+    if (*c.line) EXPECT_TRUE(console.saw(c.line)) << (console.lines.empty() ? "" : console.lines.back());
+    EXPECT_EQ(host.battle->hp(host.battle->hero), hostHp);
+    EXPECT_LE(host.battle->hp(host.coop->unitOf("u2")), guestHp);
+    EXPECT_GE(o.hpOf(host, enemy), enemyHp - 20);  // at most the catalogue's Strike
+  }
+  // Both end the turn: the host takes the guest's end of turn, and after the
+  // enemies' turn both stand on the host's field in the same turn.
+  const int turn = host.battle->turn;
+  bt::endTurn(*guest.battle);
+  bt::endTurn(*host.battle);
+  ASSERT_TRUE(o.t.until([&] { return host.battle->turn > turn && bt::awaitingPlayer(*host.battle); }, 20000));
+  o.settle();
+  EXPECT_EQ(guest.battle->turn, host.battle->turn);
+  EXPECT_THAT(guest.coop->fieldState(), DeepEquals(host.coop->fieldState()));
 }
 
 TEST(Coop, AnAllyStandsWithItsOwnHitPointsAndGuestsShowTheHostsIntents) {
