@@ -111,6 +111,7 @@ StartOptions parseStartOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--documents") && i + 1 < argc) o.documents = argv[++i];
     else if (!std::strncmp(argv[i], "--documents=", 12)) o.documents = argv[i] + 12;
+    else if (!std::strcmp(argv[i], "--multiplayer")) o.multiplayer = true;
   }
   return o;
 }
@@ -178,6 +179,7 @@ void startUp(const StartOptions& options) {
 
   // Build flags first; our build is the Linux desktop one.
   build().derive();
+  if (options.multiplayer) build().options_multiplayer = true;
   if (!options.documents.empty()) setDocumentsDir(options.documents);
   // Saves that a crash or a kill cut short leave their temporary files.
   if (int stale = platform::removeStaleTempFiles(platform::Documents))

@@ -29,11 +29,12 @@
 namespace vm {
 
 struct StartOptions {
-  std::string documents;  // --documents DIR: where the player's files live
+  std::string documents;     // --documents DIR: where the player's files live
+  bool multiplayer = false;  // --multiplayer: the build flag options_multiplayer (the co-op lobby)
 };
 
-// Reads the options the start-up owns (--documents DIR, --documents=DIR)
-// and leaves every other argument to its own reader.
+// Reads the options the start-up owns (--documents DIR, --documents=DIR,
+// --multiplayer) and leaves every other argument to its own reader.
 StartOptions parseStartOptions(int argc, char** argv);
 
 // The start-up chunk; a second call does nothing.

@@ -5,6 +5,7 @@
 //   --frames N          run N frames and quit
 //   --screenshot FILE   save the last frame as a PNG
 //   --documents DIR     keep the player's files in DIR (read by the start-up)
+//   --multiplayer       the co-op lobby on the main menu (read by the start-up)
 //   --autoplay SEED     play a whole run through the screens, choosing every
 //                       tap (battles by the greedy policy); prints each scene
 //                       and the result, exit status 3 when no end screen was
@@ -32,7 +33,7 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: vellmoor [--headless] [--frames N] [--screenshot FILE] [--documents DIR] "
-               "[--autoplay SEED]\n");
+               "[--autoplay SEED] [--multiplayer]\n");
 }
 }  // namespace
 
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
       documentsGiven = true;
     } else if (a.rfind("--documents=", 0) == 0) {
       documentsGiven = true;
+    } else if (a == "--multiplayer") {
+      // the start-up's own option
     } else if (a == "--help" || a == "-h") {
       usage();
       return 0;

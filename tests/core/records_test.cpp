@@ -248,11 +248,20 @@ TEST(StartUp, OptionsStepsAndLanguageListeners) {
   EXPECT_EQ(parseStartOptions(6, const_cast<char**>(argv)).documents, "/x/docs");
   const char* argv2[] = {"vellmoor", "--documents=/y"};
   EXPECT_EQ(parseStartOptions(2, const_cast<char**>(argv2)).documents, "/y");
+  EXPECT_FALSE(parseStartOptions(2, const_cast<char**>(argv2)).multiplayer);
+  // The play command's switch turns the co-op lobby on.
+  const char* argv3[] = {"vellmoor", "--multiplayer", "--documents", "/z"};
+  StartOptions mp = parseStartOptions(4, const_cast<char**>(argv3));
+  EXPECT_TRUE(mp.multiplayer);
+  EXPECT_EQ(mp.documents, "/z");
 
   std::string docs = vmtest::freshDir("startup");
   std::ofstream(fs::path(docs) / "save04.json") << "{\"diamonds\": 12}";
-  startUp({docs});
+  build().options_multiplayer = false;
+  startUp({docs, true});
   EXPECT_TRUE(startedUp());
+  EXPECT_TRUE(build().options_multiplayer);
+  build().options_multiplayer = false;
   EXPECT_EQ(documentsDir(), docs);
   EXPECT_TRUE(fs::exists(fs::path(docs) / "lang.settings"));
   EXPECT_EQ(save_obj()->num("diamonds"), 1);  // the profile is read at step 7
