@@ -146,12 +146,13 @@ DbQuery savesQuery() {
   return q;
 }
 
-void fetchSaves(Firebase& db, std::function<void(const std::optional<Value>&)> done) {
-  db.get(savesPath(), savesQuery(), [done](const DbResult& r) {
+void fetchSaves(Firebase& db, std::function<void(const std::optional<Value>&)> done, std::function<void()> failed) {
+  db.get(savesPath(), savesQuery(), [done, failed](const DbResult& r) {
     std::optional<Value> answer;
-    if (r.isError)
+    if (r.isError) {
       networkError(r);
-    else if (r.data.isNil())
+      if (failed) failed();
+    } else if (r.data.isNil())
       log("response:" + r.response);
     else
       answer = r.data;

@@ -79,7 +79,9 @@ DbQuery savesQuery();
 // GET "saves" with the query. done gets the answer's data, or nothing on a
 // network error ("Network error!") or an empty answer ("response:" and the
 // text on the console).
-void fetchSaves(Firebase& db, std::function<void(const std::optional<Value>&)> done);
+// failed, when given, runs first when the request got no usable answer.
+void fetchSaves(Firebase& db, std::function<void(const std::optional<Value>&)> done,
+                std::function<void()> failed = nullptr);
 
 struct ListedSave {
   std::string key;

@@ -164,9 +164,11 @@ std::shared_ptr<DailyRun> DailyRun::make(const TableRef& top) {
   return d;
 }
 
-void DailyRun::fail(const std::string& why) {
+void DailyRun::fail(const std::string& why, const char* hint) {
   log("daily run: " + why);
   state = State::Failed;
+  // Proceed stops saying `loading`: what is missing, and how to start it.
+  proceed->set(k::hint, get_txt(hint));
 }
 
 void DailyRun::refuse(const std::string& why) {
@@ -189,7 +191,7 @@ void DailyRun::chain(const Value& stored) {
 void DailyRun::request() {
   std::optional<std::string> url = timeServiceUrl();
   if (!url) {
-    fail("no time service address is set (setting " + std::string(kTimeServerSetting) + ")");
+    fail("no time service address is set (setting " + std::string(kTimeServerSetting) + ")", kOnlineNeeded);
     return;
   }
   state = State::AskingTime;
@@ -237,7 +239,7 @@ void DailyRun::checkDailyMods(const std::string& d) {
 void DailyRun::askMods(const std::string& d, State asking, std::function<void(DailyRun&, const Value&)> onData) {
   std::shared_ptr<Firebase> db = leaderboardDb();
   if (!db) {
-    fail("no leaderboard database is set");
+    fail("no leaderboard database is set", kOnlineNeeded);
     return;
   }
   state = asking;
@@ -270,12 +272,12 @@ void DailyRun::getDailyMods(const std::string& d) {
     // database then holds.
     TableRef drawn = drawDailyMods(customs(), dailyRng());
     if (drawn->size() == 0) {
-      self.fail("no custom modifiers to draw the day's from");
+      self.fail("no custom modifiers to draw the day's from", "daily_refused");
       return;
     }
     std::shared_ptr<Firebase> dbw = leaderboardDb();
     if (!dbw) {
-      self.fail("no leaderboard database is set");
+      self.fail("no leaderboard database is set", kOnlineNeeded);
       return;
     }
     self.state = State::Writing;

@@ -27,7 +27,9 @@
 // day is not played, and Proceed's hint says why (text `daily_refused`).
 // An answer that is an error (no answer, a refusal, a text that is not
 // JSON) is neither taken for an empty day (which would write new
-// modifiers over the day's) nor cached; Proceed keeps waiting.
+// modifiers over the day's) nor cached. Proceed then stays dimmed and its
+// hint says that the online services are needed (no address is set) or do
+// not answer, with how to start them; the next run start asks again.
 #pragma once
 
 #include <functional>
@@ -36,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/firebase.h"
 #include "framework/rng.h"
 #include "framework/value.h"
 
@@ -105,7 +108,9 @@ class DailyRun : public std::enable_shared_from_this<DailyRun> {
   void getDailyMods(const std::string& d);
 
  private:
-  void fail(const std::string& why);
+  // Ends the request; Proceed's hint becomes the text `hint` (by default:
+  // the online services do not answer).
+  void fail(const std::string& why, const char* hint = kOnlineSilent);
   void refuse(const std::string& why);
   void chain(const Value& stored);
   void readBack(const std::string& d);

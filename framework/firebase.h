@@ -128,6 +128,12 @@ std::shared_ptr<Firebase> database(std::string_view which);
 // reports) or reach the console or a toast.
 std::string hideSecrets(std::string text);
 
+// The text ids an online window shows when its service's address is not
+// set, or when the service does not answer; both say how to start the
+// game's own services.
+inline constexpr const char* kOnlineNeeded = "online_needed";
+inline constexpr const char* kOnlineSilent = "online_silent";
+
 // Whether the database can hold the text as one key of a path (not empty,
 // not too long, without ".", "$", "#", "[", "]", "/" or control characters).
 bool dbKeyAllowed(std::string_view key);

@@ -145,6 +145,7 @@ void tapFilter(const Browse& b, SharedFilter filter) {
   if (!db) {
     log("Network error!");
     log("shared cards: no database address (db_forge)");
+    show_msg(get_txt(kOnlineNeeded));
     return;
   }
   StateRef st = b.state.lock();
@@ -153,6 +154,7 @@ void tapFilter(const Browse& b, SharedFilter filter) {
   st->list.load(*db, heroClass, [b, filter, db](SharedCardList::Result r, const TableRef& listing) {
     if (!b.alive()) return;
     if (r == SharedCardList::Result::Nothing) show_msg(get_txt("nothing_to_pick_from"));
+    if (r == SharedCardList::Result::Network) show_msg(get_txt(kOnlineSilent));
     if (r == SharedCardList::Result::Listed) showList(b, listing, filter);
   });
 }

@@ -239,6 +239,13 @@ void ScoresWindow::showLoading() {
   loadingTxt = platform::newText(rows, get_txt("loading"), 0, 50 * s, mainFont(), 14 * s);
 }
 
+void ScoresWindow::showTrouble(const char* textId) {
+  if (!rows || rows->isRemoved() || !loadingTxt || loadingTxt->isRemoved()) return;
+  double s = scaleGraphics;
+  loadingTxt->removeSelf();
+  loadingTxt = platform::newText(rows, get_txt(textId), 0, 50 * s, mainFont(), 12 * s, 360 * s, platform::TextAlign::Center);
+}
+
 void ScoresWindow::fetchQuery(const DbQuery& query, const std::string& prm, const std::optional<RecordFilter>& sort,
                               const std::optional<std::string>& joinKey) {
   if (joinKey) ++waiting[*joinKey];
@@ -247,10 +254,13 @@ void ScoresWindow::fetchQuery(const DbQuery& query, const std::string& prm, cons
   auto answered = [weak, prm, sort, joinKey](const DbResult& r) {
     auto self = weak.lock();
     if (!self) return;
-    if (r.isError)
+    if (r.isError) {
       log("Network error!");
-    else
+      // In place of `loading`: what is missing (the local runs may follow).
+      self->showTrouble(r.status == 0 && r.error == noLeaderboardDb().error ? kOnlineNeeded : kOnlineSilent);
+    } else {
       self->handleScoresData(r.data, prm, sort, joinKey);
+    }
     if (!joinKey) return;
     int left = --self->waiting[*joinKey];
     bool empty = !self->list || self->list->size() == 0;

@@ -105,6 +105,9 @@ class ScoresWindow : public std::enable_shared_from_this<ScoresWindow> {
   friend std::shared_ptr<ScoresWindow> injectScores(const platform::GroupRef&, double, double, const BtnList&,
                                                     DbPath);
   void showLoading();
+  // The text in place of `loading` when the database is not set or does
+  // not answer (kOnlineNeeded, kOnlineSilent).
+  void showTrouble(const char* textId);
   void drawRow(const TableRef& rec);
   BtnRef cellButton(const platform::ObjRef& obj, double w, std::function<void()> act);
   std::weak_ptr<platform::Group> panel_;

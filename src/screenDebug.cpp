@@ -85,6 +85,7 @@ void DebugScreen::upload() {
   auto db = savesDb();
   if (!db) {
     log("Network error!");
+    show_msg(get_txt(kOnlineNeeded));
     rebuildRow();
     return;
   }
@@ -103,13 +104,28 @@ void DebugScreen::rebuildRow() {
   items.clear();
   int ask = ++listing;
   auto db = savesDb();
-  if (!db) return;
-  fetchSaves(*db, [db, me = self, ask](const std::optional<Value>& answer) {
-    auto st = me.lock();
-    // A later rebuild asked again: its answer fills the row.
-    if (!st || !st->shown() || ask != st->listing || !answer) return;
-    st->fillRow(*answer);
-  });
+  if (!db) {
+    showTrouble(kOnlineNeeded);
+    return;
+  }
+  fetchSaves(
+      *db,
+      [db, me = self, ask](const std::optional<Value>& answer) {
+        auto st = me.lock();
+        // A later rebuild asked again: its answer fills the row.
+        if (!st || !st->shown() || ask != st->listing || !answer) return;
+        st->fillRow(*answer);
+      },
+      [me = self, ask] {
+        auto st = me.lock();
+        if (st && st->shown() && ask == st->listing) st->showTrouble(kOnlineSilent);
+      });
+}
+
+void DebugScreen::showTrouble(const char* textId) {
+  if (!row) return;
+  double s = scaleGraphics;
+  platform::newText(row, get_txt(textId), 40 * s, 0, mainFont(), 12 * s, platform::contentWidth() - 80 * s);
 }
 
 void DebugScreen::fillRow(const Value& answer) {

@@ -49,6 +49,8 @@ struct DebugScreen {
   // The screen while it is shown (null once it was replaced).
   std::shared_ptr<DebugScreen> shown() const;
   void fillRow(const Value& answer);
+  // The text in the row when the database is not set or does not answer.
+  void showTrouble(const char* textId);
   BtnRef minusButton(LocalGroup& scene, const Item& item);
 };
 

@@ -290,16 +290,19 @@ TEST_F(Daily, TheChainOfTheDailyClimb) {
 TEST_F(Daily, TheTimeServiceMustNameTheDay) {
   // A page that is no JSON, a record without the day, an error status, a
   // service that is not there, no address at all: nothing is asked of the
-  // database and Proceed keeps waiting.
+  // database, Proceed stays dimmed and its hint says what is missing.
   std::string dead = "http://127.0.0.1:" + std::to_string(db().port() == 1 ? 2 : 1);
-  for (std::string base : {timeService().base("__html"), timeService().base("__nofield"), timeService().base("__status500"), dead,
-                           std::string()}) {
+  const std::pair<std::string, const char*> cases[] = {
+      {timeService().base("__html"), kOnlineSilent}, {timeService().base("__nofield"), kOnlineSilent},
+      {timeService().base("__status500"), kOnlineSilent}, {dead, kOnlineSilent}, {std::string(), kOnlineNeeded}};
+  for (const auto& [base, hint] : cases) {
     settings()->set(kTimeServerSetting, base);
     auto d = runStart();
     EXPECT_EQ(d->state, DailyRun::State::Failed) << base;
     EXPECT_TRUE(d->day.empty()) << base;
     EXPECT_TRUE(d->proceed->flag(k::disabled)) << base;
-    EXPECT_EQ(d->proceed->str(k::hint), get_txt("loading")) << base;
+    EXPECT_EQ(d->proceed->str(k::hint), get_txt(hint)) << base;
+    EXPECT_NE(get_txt(hint).find("bash tools/setup.sh serve"), std::string::npos) << base;
     EXPECT_TRUE(dbRequests().empty()) << base;
   }
   EXPECT_FALSE(cacheOnDisk());

@@ -143,7 +143,13 @@ TEST_F(DailyClimb, TheDaysModifiersArePlayedOneAfterTheOtherIntoTheMap) {
   EXPECT_TRUE(run.tbl(k::relics)->has(Key("Prism Lens")));
 }
 
-TEST_F(DailyClimb, WithoutTheNetworkProceedWaitsAndTheOtherModesWork) {
+TEST_F(DailyClimb, WithoutTheServicesProceedSaysSoAndTheOtherModesWork) {
+  // A service that does not answer: its hint says so, with how to start ours.
+  settings()->set(kTimeServerSetting, "http://127.0.0.1:" + std::to_string(db().port() == 1 ? 2 : 1));
+  EventScreen* silent = welcome();
+  ASSERT_TRUE(silent);
+  EXPECT_EQ(currentDailyRun()->proceed->str(k::hint), get_txt(kOnlineSilent));
+  // No address at all.
   settings()->remove(kTimeServerSetting);
   EventScreen* ev = welcome();
   ASSERT_TRUE(ev);
@@ -151,7 +157,13 @@ TEST_F(DailyClimb, WithoutTheNetworkProceedWaitsAndTheOtherModesWork) {
   kit.frames(3);
   ASSERT_EQ(captions(*ev), (std::vector<std::string>{"[Proceed]", "[Back]"}));
   EXPECT_TRUE(ev->options[0].record->flag(k::disabled));
-  EXPECT_EQ(ev->options[0].record->str(k::hint), get_txt("loading"));
+  EXPECT_EQ(ev->options[0].record->str(k::hint), get_txt(kOnlineNeeded));
+  {
+    double x = 0, y = 0;
+    ev->options[0].btn->obj->localToContent(0, 0, x, y);
+    kit.hover(x, y);
+    kit.frames(3);
+  }
   shot("daily_waiting.png");
   tap(ev->options[0].btn);
   kit.frames(3);

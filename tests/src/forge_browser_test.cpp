@@ -289,10 +289,12 @@ TEST_F(ForgeBrowser, FailuresShowNoList) {
     bool networkLine;
   };
   std::string nothing = get_txt("nothing_to_pick_from");
+  // The services that do not answer, or none set: the toast says so.
+  std::string silent = get_txt(kOnlineSilent), needed = get_txt(kOnlineNeeded);
   const Case cases[] = {
-      {"no connection", "__drop", true, nullptr, true},
-      {"an HTML page", "__html", true, nullptr, true},
-      {"no address", nullptr, true, nullptr, true},
+      {"no connection", "__drop", true, silent.c_str(), true},
+      {"an HTML page", "__html", true, silent.c_str(), true},
+      {"no address", nullptr, true, needed.c_str(), true},
       {"no card of the class", "", false, nothing.c_str(), false},
   };
   for (const Case& c : cases) {

@@ -212,16 +212,24 @@ TEST_F(Board, JoinedQueriesFallBackToTheDevicesRunsOnlyWhenAllCameBackEmpty) {
       EXPECT_EQ(win->shown[1].record->num("score"), 12) << c.what;
     }
   }
-  // Without the local file a failed fetch keeps "loading".
+  // Without the local file a failed fetch says, in place of "loading",
+  // that the services do not answer; without an address, that they are needed.
   removeFile(kLocalScoresFile);
-  auto win = injectScores(panel, panel->w, panel->h, host->buttons, DbPath{"t_board_none"});
-  settings()->set("db_db", server().base("__status401"));
-  win->showOwnOnEmpty("joined");
-  win->fetchQuery(best, "score", std::nullopt, "joined");
-  http::pollUntilIdle(10000);
-  EXPECT_TRUE(win->shown.empty());
-  ASSERT_TRUE(win->loadingTxt);
-  EXPECT_FALSE(win->loadingTxt->isRemoved());
+  for (const auto& [base, text] : {std::pair<std::string, const char*>{server().base("__status401"), kOnlineSilent},
+                                   {"", kOnlineNeeded}}) {
+    auto win = injectScores(panel, panel->w, panel->h, host->buttons, DbPath{"t_board_none"});
+    if (base.empty())
+      settings()->remove("db_db");
+    else
+      settings()->set("db_db", base);
+    win->showOwnOnEmpty("joined");
+    win->fetchQuery(best, "score", std::nullopt, "joined");
+    http::pollUntilIdle(10000);
+    EXPECT_TRUE(win->shown.empty()) << text;
+    ASSERT_TRUE(win->loadingTxt) << text;
+    EXPECT_FALSE(win->loadingTxt->isRemoved()) << text;
+    EXPECT_EQ(win->loadingTxt->text(), get_txt(text));
+  }
 }
 
 TEST_F(Board, HeaderButtonsFetchByTheirColumn) {
