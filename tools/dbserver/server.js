@@ -390,24 +390,29 @@ async function handle(req, res, body) {
 
 const tooLarge = JSON.stringify({ error: `Request too large: at most ${maxBody} bytes` });
 
+// A body over the bound is read to its end and then refused with 413, so
+// the client, still sending, gets the answer and not a reset; one many
+// times over the bound is cut off at once.
 const server = http.createServer((req, res) => {
   const chunks = [];
-  let size = 0, refused = false;
+  let size = 0, tooBig = false;
   const refuse = () => {
-    refused = true;
     res.setHeader('Connection', 'close');
     send(res, 413, tooLarge);
-    res.on('finish', () => req.destroy());
   };
-  if (Number(req.headers['content-length'] || 0) > maxBody) return refuse();
+  if (Number(req.headers['content-length'] || 0) > 8 * maxBody) {
+    refuse();
+    res.on('finish', () => req.destroy());
+    return;
+  }
   req.on('data', (c) => {
-    if (refused) return;
     size += c.length;
-    if (size > maxBody) return refuse();
-    chunks.push(c);
+    if (size > 8 * maxBody) return req.destroy();
+    if (size > maxBody) tooBig = true;
+    else chunks.push(c);
   });
   req.on('end', () => {
-    if (refused) return;
+    if (tooBig) return refuse();
     handle(req, res, Buffer.concat(chunks).toString('utf8')).catch((e) => {
       if (!res.headersSent) send(res, 500, JSON.stringify({ error: String(e.message || e) }));
     });
