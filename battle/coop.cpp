@@ -789,8 +789,11 @@ void CoopBattle::applyPlay(const Held& h) {
     rec = ownRecord(e.get(k::card));
     if (!rec) return;
     if (target != kNoUnit && !mayHit(b_, source, *rec, target)) {
-      say("a play of " + rec->str(k::tag) + " is refused: a target the card may not hit");
-      return;
+      if (!b_.unit(target).dead) {
+        say("a play of " + rec->str(k::tag) + " is refused: a target the card may not hit");
+        return;
+      }
+      target = kNoUnit;  // it fell here before the play came: as one that is gone
     }
   }
   const int times = std::clamp(static_cast<int>(e.num(k::times, 1)), 1, b_.limits.repeats);
